@@ -1,0 +1,20 @@
+// The sigmoid transfer function, its slope as back-propagation uses it, and
+// the forward pass that recomputes every activation after the first layer.
+#pragma once
+
+#include <cstdint>
+
+#include "network/network.h"
+
+// M / (1 + e^(-x/M)), shifted down by M/2 when symmetric is nonzero.
+// Rounded after -(x/M), after e^t + 1, after 1/d, after the shift and after
+// the final product.
+float transfer(float x, float amplitude, std::int16_t symmetric);
+
+// (y/M)(1 - y/M) for an output y, whatever the symmetry; rounded once.
+float transfer_slope(float y, float amplitude);
+
+// Layers from the second on, nodes in list order: a single-precision sum over
+// the incoming list (newest edge first), rounded after each edge, plus the
+// threshold, through the transfer function. The first layer is the input.
+void forward_pass(const Network& network, float amplitude, std::int16_t symmetric);

@@ -1,0 +1,88 @@
+// The two consoles and the printf helpers.
+#include "shell/console.h"
+
+#include <cstdarg>
+#include <vector>
+
+int Console::peek(std::size_t ahead) {
+  while (lookahead_.size() <= ahead) {
+    const int byte = read_byte();
+    if (byte == kEndOfInput) return kEndOfInput;
+    lookahead_.push_back(byte);
+  }
+  return lookahead_[ahead];
+}
+
+int Console::get() {
+  if (!lookahead_.empty()) {
+    const int byte = lookahead_.front();
+    lookahead_.pop_front();
+    return byte;
+  }
+  return read_byte();
+}
+
+StreamConsole::StreamConsole(std::FILE* in, std::FILE* out, bool is_terminal)
+    : in_(in), out_(out), is_terminal_(is_terminal) {}
+
+StreamConsole::~StreamConsole() { std::fflush(out_); }
+
+void StreamConsole::write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out_);
+}
+
+void StreamConsole::clear_screen() {
+  // A pipe or a file gets the classic page break, so transcripts show where
+  // each screen starts and carry no terminal codes.
+  write(is_terminal_ ? std::string_view{"\x1b[H\x1b[2J"} : std::string_view{"\f"});
+}
+
+int StreamConsole::read_byte() {
+  // Whatever was written must be on the screen before the user is asked.
+  std::fflush(out_);
+  const int byte = std::fgetc(in_);
+  return byte == EOF ? kEndOfInput : byte;
+}
+
+std::string ScriptConsole::pending_input() {
+  std::string rest;
+  for (int ahead = 0; peek(static_cast<std::size_t>(ahead)) != kEndOfInput; ++ahead) {
+    rest.push_back(static_cast<char>(peek(static_cast<std::size_t>(ahead))));
+  }
+  return rest;
+}
+
+int ScriptConsole::read_byte() {
+  if (position_ >= script_.size()) return kEndOfInput;
+  return static_cast<unsigned char>(script_[position_++]);
+}
+
+namespace {
+std::string vprintf_string(const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  char small[256];
+  const int length = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (length < 0) return {};
+  if (static_cast<std::size_t>(length) < sizeof small) return std::string(small, static_cast<std::size_t>(length));
+  std::vector<char> large(static_cast<std::size_t>(length) + 1);
+  std::vsnprintf(large.data(), large.size(), format, args);
+  return std::string(large.data(), static_cast<std::size_t>(length));
+}
+}  // namespace
+
+std::string printf_string(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string text = vprintf_string(format, args);
+  va_end(args);
+  return text;
+}
+
+void print(Console& console, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  console.write(vprintf_string(format, args));
+  va_end(args);
+}

@@ -1,0 +1,22 @@
+// The main menu: the program itself. It owns three values of its own that
+// live for the whole run and are passed to the training commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/console.h"
+#include "shell/state.h"
+
+struct MainMenuValues {
+  std::int16_t epochs_to_run = 0;
+  std::int16_t converge = 0;
+  std::string converge_text = "OFF";
+};
+
+// Sets the defaults, shows the title screen, then draws the menu and runs
+// commands until a confirmed q.
+void main_menu(SimulatorState& state, Console& console);
+
+// One drawing of the menu with the current values, up to the prompt.
+void draw_main_menu(const SimulatorState& state, const MainMenuValues& values, Console& console);

@@ -1,0 +1,53 @@
+// The number grammar of the formatted reads, shared by the keyboard and by
+// every text file the program reads. An integer is an optional sign and
+// digits; a real is an optional sign, digits with an optional point (at least
+// one digit in all) and an optional exponent. No "inf", "nan" or hex forms.
+#pragma once
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+inline bool is_blank(int byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f';
+}
+
+inline bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
+
+// Length of the longest prefix that is a number, 0 when there is none.
+// peek(i) gives the i-th byte ahead, or a negative value past the end; it is
+// never asked for more than one byte beyond the number.
+template <class Peek>
+std::size_t number_length(Peek peek, bool real) {
+  std::size_t at = 0;
+  if (peek(at) == '+' || peek(at) == '-') ++at;
+  std::size_t digits = 0;
+  while (is_digit(peek(at))) { ++at; ++digits; }
+  if (real && peek(at) == '.') {
+    ++at;
+    while (is_digit(peek(at))) { ++at; ++digits; }
+  }
+  if (digits == 0) return 0;
+  if (real && (peek(at) == 'e' || peek(at) == 'E')) {
+    std::size_t exponent = at + 1;
+    if (peek(exponent) == '+' || peek(exponent) == '-') ++exponent;
+    if (is_digit(peek(exponent))) {
+      while (is_digit(peek(exponent))) ++exponent;
+      at = exponent;
+    }
+  }
+  return at;
+}
+
+// The value of an integer's text; beyond the range of long long it sticks at
+// the nearest end, which every caller refuses as out of range anyway.
+inline long long integer_value(const std::string& text) {
+  errno = 0;
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// Text straight to single precision, as %f does: one rounding, not two.
+inline float real_value(const std::string& text) { return std::strtof(text.c_str(), nullptr); }

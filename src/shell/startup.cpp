@@ -1,0 +1,36 @@
+// Defaults, the title screen and the quit question.
+#include "shell/startup.h"
+
+#include "shell/dialogue.h"
+#include "shell/random.h"
+
+float SimulatorState::random_weight() {
+  return random_in_interval(random_seed, random_lower, random_upper);
+}
+
+void set_defaults(SimulatorState& state) {
+  state = SimulatorState{};
+  seed_random_from_clock(state.random_seed);
+}
+
+void show_title_screen(Console& console) {
+  console.clear_screen();
+  print_newlines(console, 3);
+  print_spaces(console, 10);
+  console.write("Multi-Layer Back Propagation Neural Network Simulator\n");
+  print_newlines(console, 3);
+  print_spaces(console, 17);
+  console.write("batch learning with momentum and adaptive eta\n");
+  print_newlines(console, 15);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+bool confirm_quit(SimulatorState& state, Console& console) {
+  console.clear_screen();
+  console.write("Are you sure you want to quit? ");
+  if (!ask_yes_no(console)) return false;
+  // The flag and the name stay as they are; only the file is closed.
+  if (state.production_file_open) state.production_file.reset();
+  return true;
+}

@@ -1,0 +1,215 @@
+// Runs every tests/transcripts/<name>.in through a program and compares its
+// whole standard output with <name>.out, byte for byte.
+//
+//   <name>.files/   copied into the empty working folder before the run
+//   <name>.expect/  every file here must stand in the working folder after it
+//   <name>.status   the exit status expected (default: not checked)
+//
+// The local time zone is set so that the program starts at half past
+// midnight: every seed drawn from the clock is then 2^31, and the random
+// weights of a transcript are the same on every run. A program that has not
+// ended after 60 seconds is killed and fails.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string visible(const std::string& line) {
+  std::string shown;
+  for (unsigned char c : line) {
+    if (c == '\f') shown += "\\f";
+    else if (c == '\r') shown += "\\r";
+    else if (c < 32 || c >= 127) shown += "\\x" + std::to_string(c);
+    else shown.push_back(static_cast<char>(c));
+  }
+  return shown;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+// The first line that differs, for the failure message.
+std::string first_difference(const std::string& expected, const std::string& actual) {
+  const auto want = split_lines(expected);
+  const auto got = split_lines(actual);
+  for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string a = i < want.size() ? want[i] : "<end of output>";
+    const std::string b = i < got.size() ? got[i] : "<end of output>";
+    if (a != b) {
+      return "line " + std::to_string(i + 1) + "\n    expected: \"" + visible(a) +
+             "\"\n    actual:   \"" + visible(b) + "\"";
+    }
+  }
+  return "no line differs (trailing bytes?)";
+}
+
+std::string half_past_midnight_zone() {
+  const long seconds = static_cast<long>(std::time(nullptr) % 86400);
+  const long offset = (seconds - 1800 + 86400) % 86400;
+  char zone[64];
+  std::snprintf(zone, sizeof zone, "BPN+%02ld:%02ld:%02ld", offset / 3600, offset / 60 % 60,
+                offset % 60);
+  return zone;
+}
+
+struct Run {
+  std::string output;
+  int status = -1;
+  bool timed_out = false;
+};
+
+Run run_program(const std::string& program, const fs::path& input, const fs::path& folder) {
+  Run run;
+  int out_pipe[2];
+  if (pipe(out_pipe) != 0) return run;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    std::FILE* in = std::fopen(input.c_str(), "rb");
+    if (in == nullptr) _exit(126);
+    dup2(fileno(in), STDIN_FILENO);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    setenv("TZ", half_past_midnight_zone().c_str(), 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buffer[65536];
+  while (true) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(out_pipe[0], &ready);
+    timeval wait{1, 0};
+    const int n = select(out_pipe[0] + 1, &ready, nullptr, nullptr, &wait);
+    if (n > 0) {
+      const ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      run.timed_out = true;
+      break;
+    }
+  }
+  close(out_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+bool cpu_runs(const std::string& program) {
+  // The second program is built for x86-64-v3; a processor without it skips.
+  if (program.find("bpnet186") == std::string::npos) return true;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+         __builtin_cpu_supports("bmi2");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: transcript_runner PROGRAM TRANSCRIPT_FOLDER\n";
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  const fs::path folder = argv[2];
+  if (!cpu_runs(program)) {
+    std::cout << "this processor cannot run " << program << "; skipped\n";
+    return 77;
+  }
+  std::vector<fs::path> inputs;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".in") inputs.push_back(entry.path());
+  }
+  std::sort(inputs.begin(), inputs.end());
+
+  int passed = 0;
+  int failed = 0;
+  const fs::path scratch = fs::temp_directory_path() / ("transcripts-" + std::to_string(getpid()));
+  for (const fs::path& input : inputs) {
+    const std::string name = input.stem().string();
+    const fs::path work = scratch / name;
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const fs::path files = folder / (name + ".files");
+    if (fs::is_directory(files)) fs::copy(files, work, fs::copy_options::recursive);
+
+    const Run run = run_program(program, fs::absolute(input), work);
+    std::vector<std::string> problems;
+    if (run.timed_out) problems.push_back("did not end within 60 seconds");
+    const std::string expected = read_file(folder / (name + ".out"));
+    if (run.output != expected) problems.push_back("output differs at " + first_difference(expected, run.output));
+    const fs::path status_file = folder / (name + ".status");
+    if (fs::exists(status_file)) {
+      const int want = std::atoi(read_file(status_file).c_str());
+      if (run.status != want) {
+        problems.push_back("exit status " + std::to_string(run.status) + ", expected " + std::to_string(want));
+      }
+    }
+    const fs::path expect = folder / (name + ".expect");
+    if (fs::is_directory(expect)) {
+      for (const auto& entry : fs::recursive_directory_iterator(expect)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path produced = work / fs::relative(entry.path(), expect);
+        if (!fs::exists(produced)) {
+          problems.push_back("file " + produced.filename().string() + " was not written");
+        } else if (read_file(produced) != read_file(entry.path())) {
+          problems.push_back("file " + produced.filename().string() + " differs at " +
+                             first_difference(read_file(entry.path()), read_file(produced)));
+        }
+      }
+    }
+    if (problems.empty()) {
+      ++passed;
+      std::cout << "ok     " << name << "\n";
+    } else {
+      ++failed;
+      std::cout << "FAILED " << name << "\n";
+      for (const auto& problem : problems) std::cout << "  " << problem << "\n";
+    }
+  }
+  fs::remove_all(scratch);
+  std::cout << passed << " passed, " << failed << " failed\n";
+  return failed == 0 && passed > 0 ? 0 : 1;
+}
