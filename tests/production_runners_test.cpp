@@ -329,3 +329,27 @@ TEST(ProductionsFromKeyboard, ALogThatCannotBeWrittenDoesNotStopTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProductionsFromFile, TheSampleFileHoldsTheFourXorInputs) {
+  SimulatorState state;
+  set_paired_network(state, 2);
+  state.production_file = TextReader::open(std::string{BPNET_EXAMPLES_DIR} + "/xor.pro");
+  ASSERT_TRUE(state.production_file.has_value());
+  state.production_file_open = true;
+  const std::string log_path = temp_path("xor.log");
+  {
+    LogFile log;
+    ASSERT_TRUE(log.open(log_path));
+    ScriptConsole console{"\n"};
+    productions_from_file(state, console, true, log);
+  }
+  EXPECT_EQ(read_file(log_path),
+            "  0.00000  0.00000\n  0.50000  0.50000\n\n"
+            "  0.00000  1.00000\n  0.50000  0.73106\n\n"
+            "  1.00000  0.00000\n  0.73106  0.50000\n\n"
+            "  1.00000  1.00000\n  0.73106  0.73106\n\n");
+}
+
+}  // namespace

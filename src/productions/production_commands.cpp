@@ -88,8 +88,7 @@ void production_menu(SimulatorState& state, Console& console, const ClearCommand
       case 'k':
         productions_from_keyboard(state, console, log_open, log_file);
         break;
-      default:  // 'q'
-        log_file.close();
+      default:  // 'q': the log closes as log_file goes
         return;
     }
   }
