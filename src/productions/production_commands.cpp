@@ -36,7 +36,7 @@ void draw_production_menu(const SimulatorState& state, const std::string& log_sw
   console.write("Enter command letter:  ");
 }
 
-// The screens of the listing that have nothing to list, and its end.
+// The end of every listing screen: a pause for a fresh Enter.
 void finish_listing(Console& console) {
   print_newlines(console, 2);
   console.write("Press 'enter' to continue:  ");
