@@ -1,4 +1,182 @@
-// The production menu.
+// The production menu, the production file and log, and the listing of the
+// production file.
 #include "productions/production_commands.h"
 
-void production_menu(SimulatorState&, Console&) {}
+#include <string_view>
+
+#include "network/network.h"
+#include "productions/production_runners.h"
+#include "shell/dialogue.h"
+
+namespace {
+
+// A listing pauses once its line count passes this.
+constexpr int kPageLines = 18;
+// Numbers of one production on a line of the listing: eight of " %7.3f"
+// fill 64 columns of the 80.
+constexpr int kListedPerLine = 8;
+
+bool is_menu_letter(char letter) { return std::string_view{"psfvkq"}.find(letter) != std::string_view::npos; }
+
+void draw_production_menu(const SimulatorState& state, const std::string& log_switch_text,
+                          const std::string& log_file_name, Console& console) {
+  console.clear_screen();
+  print_newlines(console, 5);
+  console.write("                             PRODUCTION MENU");
+  print_newlines(console, 3);
+  print(console, "   (s)  Save productions (on/off): %3s     ", log_switch_text.c_str());
+  print(console, "        Save file:     %s\n", log_file_name.c_str());
+  console.write("   (p)  Specify/change productions file    ");
+  print(console, "        Current file:  %s\n", state.production_file_name.c_str());
+  console.write("   (v)  View production file.\n");
+  console.write("   (f)  Do productions from file.\n");
+  console.write("   (k)  Do productions from keyboard.\n");
+  console.write("   (q)  Quit");
+  print_newlines(console, 10);
+  console.write("Enter command letter:  ");
+}
+
+// The end of every listing screen: a pause for a fresh Enter.
+void finish_listing(Console& console) {
+  print_newlines(console, 2);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+void refuse_listing(Console& console, const char* reason) {
+  print_newlines(console, 5);
+  print_spaces(console, 10);
+  console.write(reason);
+  print_newlines(console, 16);
+  finish_listing(console);
+}
+
+}  // namespace
+
+void production_menu(SimulatorState& state, Console& console) {
+  production_menu(state, console, run_clear_command);
+}
+
+void production_menu(SimulatorState& state, Console& console, const ClearCommand& clear_command) {
+  // The log lives only for this visit; log_file closes it on every way out.
+  std::string log_file_name = "empty";
+  std::string log_switch_text = "OFF";
+  bool log_open = false;
+  LogFile log_file;
+
+  while (true) {
+    draw_production_menu(state, log_switch_text, log_file_name, console);
+    char letter = read_command_letter(console);
+    while (!is_menu_letter(letter)) {
+      console.write("\nEnter one letter (p s v f k q):  ");
+      letter = read_command_letter(console);
+    }
+    console.clear_screen();
+    switch (letter) {
+      case 's':
+        switch_save_productions(console, log_switch_text, log_file_name, log_open, log_file);
+        break;
+      case 'p':
+        open_production_file(state, console, clear_command);
+        break;
+      case 'v':
+        view_production_file(state, console);
+        break;
+      case 'f':
+        productions_from_file(state, console, log_open, log_file);
+        break;
+      case 'k':
+        productions_from_keyboard(state, console, log_open, log_file);
+        break;
+      default:  // 'q': the log closes as log_file goes
+        return;
+    }
+  }
+}
+
+void open_production_file(SimulatorState& state, Console& console, const ClearCommand& clear_command) {
+  console.write("Enter file name:  ");
+  const std::string name = read_word(console);
+  wait_for_enter(console);
+  if (auto file = TextReader::open(name)) {
+    // The file it replaces is closed here, as the old reader goes.
+    state.production_file = std::move(file);
+    state.production_file_open = true;
+    state.production_file_name = name;
+    return;
+  }
+  clear_command();
+  print_newlines(console, 2);
+  print(console, "   Unable to open %s!\n", name.c_str());
+  print_newlines(console, 20);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+void switch_save_productions(Console& console, std::string& log_switch_text,
+                             std::string& log_file_name, bool& log_open, LogFile& log_file) {
+  console.clear_screen();
+  console.write("Save productions in a file?");
+  if (!ask_yes_no(console)) {
+    log_file_name = "empty";
+    log_switch_text = "OFF";
+    log_file.close();
+    log_open = false;
+    return;
+  }
+  console.write("\nEnter file name to save productions:  ");
+  log_file_name = read_word(console);
+  wait_for_enter(console);
+  // open() closes the earlier log first: it is written no more either way.
+  if (log_file.open(log_file_name)) {
+    log_switch_text = "ON";
+    log_open = true;
+    return;
+  }
+  print(console, "There are problems opening file %s.", log_file_name.c_str());
+  log_file_name = "empty";
+  log_switch_text = "OFF";
+  log_open = false;
+  print_newlines(console, 22);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+void view_production_file(SimulatorState& state, Console& console) {
+  if (!state.production_file_open || !state.production_file) {
+    refuse_listing(console, "A production FILE has to be OPEN to inspect it.");
+    return;
+  }
+  // Without a network there is no number of inputs to read a production by.
+  if (!state.network_defined) {
+    refuse_listing(console, "A NETWORK has to be specified to inspect the file.");
+    return;
+  }
+  TextReader& file = *state.production_file;
+  file.rewind();
+  const int inputs = count_input_nodes(state.network);
+  int lines = 0;
+  while (!file.at_end_of_file()) {
+    ++lines;
+    for (int k = 1; k <= inputs; ++k) {
+      print(console, " %7.3f", double{read_production_value(file)});
+      if (k % kListedPerLine == 0 && k < inputs) {
+        console.write("\n");
+        ++lines;
+      }
+    }
+    file.skip_line();
+    console.write("\n");
+    lines += 2;
+    if (lines > kPageLines) {
+      print_newlines(console, 1);
+      console.write("More productions coming, press 'enter':  ");
+      wait_for_enter(console);
+      console.clear_screen();
+      lines = 0;
+    } else {
+      ++lines;
+    }
+  }
+  finish_listing(console);
+}

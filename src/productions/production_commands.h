@@ -1,7 +1,30 @@
-// Main-menu command "p": the production menu.
+// Main-menu command "p": the production menu, with the production file, the
+// production log switch and the listing of the production file. The two
+// runners it calls live in production_runners.h.
 #pragma once
 
+#include <string>
+
+#include "productions/clear_command.h"
+#include "productions/log_file.h"
 #include "shell/console.h"
 #include "shell/state.h"
 
+// Runs the menu until "q". The log starts OFF and "empty" on every visit and
+// is closed when the menu is left in any way.
 void production_menu(SimulatorState& state, Console& console);
+// The same, with the command that clears the screen after a failed open.
+void production_menu(SimulatorState& state, Console& console, const ClearCommand& clear_command);
+
+// Asks for a file name and makes that file the production file. When it
+// cannot be opened the earlier production file, its flag and its name stay.
+void open_production_file(SimulatorState& state, Console& console, const ClearCommand& clear_command);
+
+// Asks whether to log, and for the log's name on y. Whatever the answer, a
+// log that was open is closed; after a failed open the log is OFF.
+void switch_save_productions(Console& console, std::string& log_switch_text,
+                             std::string& log_file_name, bool& log_open, LogFile& log_file);
+
+// Lists the production file, one production (as many numbers as the network
+// has input nodes) to a line, eight numbers to a screen line.
+void view_production_file(SimulatorState& state, Console& console);
