@@ -1,20 +1,16 @@
 #include "storage/network_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/network_builder.h"
+#include "support/size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -97,33 +93,6 @@ std::string with_crlf(std::string_view text) {
     crlf.push_back(c);
   }
   return crlf;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::set<std::string> files_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-// An empty folder of the test's own.
-fs::path fresh_folder() {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path folder = fs::path{testing::TempDir()} / (std::string{test->test_suite_name()} + "-" + test->name());
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
 }
 
 TEST(NetworkFile, WritesTheWorkedExampleByteForByte) {
@@ -376,21 +345,12 @@ TEST(ReplaceFile, WhatCannotBeCreatedIsRefusedAndNothingIsLeftBehind) {
   EXPECT_EQ(files_in(folder), std::set<std::string>{"a folder"});
 }
 
-// Saves in a child process whose files may not grow beyond the limit, as on
-// a full disk: 0 when the save succeeded, 1 when it failed while writing,
-// 2 when it failed before.
-int save_with_size_limit(const fs::path& path, const std::string& text, rlim_t limit) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit size{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
-    signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+// Saves as on a full disk: "saved", "write failed" or "not created".
+std::string save_with_size_limit(const fs::path& path, const std::string& text, std::size_t limit) {
+  return with_file_size_limit(limit, [&] {
     const std::optional<SaveError> error = replace_file(path.string(), text);
-    _exit(!error ? 0 : error->created ? 1 : 2);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return !error ? "saved" : error->created ? "write failed" : "not created";
+  });
 }
 
 TEST(ReplaceFile, AFailedWriteLeavesTheEarlierFileAsItWas) {
@@ -399,13 +359,13 @@ TEST(ReplaceFile, AFailedWriteLeavesTheEarlierFileAsItWas) {
   write_file(path, kWorkedExample);
   const std::string bigger = read_file(BPNET_DATA_DIR "/net-64-32-10.net");
   ASSERT_GT(bigger.size(), 20000u);
-  for (rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{4096}, rlim_t{bigger.size() - 1}}) {
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, bigger.size() - 1}) {
     SCOPED_TRACE(limit);
-    EXPECT_EQ(save_with_size_limit(path, bigger, limit), 1);
+    EXPECT_EQ(save_with_size_limit(path, bigger, limit), "write failed");
     EXPECT_TRUE(read_file(path) == kWorkedExample) << "the earlier file was changed";
     EXPECT_EQ(files_in(folder), std::set<std::string>{"net1"});
   }
-  EXPECT_EQ(save_with_size_limit(path, bigger, bigger.size()), 0);
+  EXPECT_EQ(save_with_size_limit(path, bigger, bigger.size()), "saved");
   EXPECT_TRUE(read_file(path) == bigger) << "the save within the limit did not arrive whole";
 }
 
