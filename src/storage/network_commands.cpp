@@ -12,9 +12,14 @@ namespace {
 constexpr long long kHighestCount = 32767;
 
 NetworkParameters parameters_of(const SimulatorState& state) {
-  return {state.layer_count, state.eta,       state.alpha,
-          state.epochs_run,  state.symmetric, state.amplitude,
-          state.eta_increase_rate, state.eta_bound};
+  return {.layer_count = state.layer_count,
+          .eta = state.eta,
+          .alpha = state.alpha,
+          .epochs_run = state.epochs_run,
+          .symmetric = state.symmetric,
+          .amplitude = state.amplitude,
+          .eta_increase_rate = state.eta_increase_rate,
+          .eta_bound = state.eta_bound};
 }
 
 void take_parameters(SimulatorState& state, const NetworkParameters& p) {
