@@ -1,5 +1,186 @@
-// Build or load a network; save it.
+// Build or load a network; save it. These commands print; the file itself
+// is read, formatted and written in network_file.cpp.
 #include "storage/network_commands.h"
 
-void build_or_load_network(SimulatorState&, Console&) {}
-void save_network_command(SimulatorState&, Console&) {}
+#include <variant>
+
+#include "shell/dialogue.h"
+#include "storage/network_file.h"
+
+namespace {
+
+constexpr long long kHighestCount = 32767;
+
+NetworkParameters parameters_of(const SimulatorState& state) {
+  return {.layer_count = state.layer_count,
+          .eta = state.eta,
+          .alpha = state.alpha,
+          .epochs_run = state.epochs_run,
+          .symmetric = state.symmetric,
+          .amplitude = state.amplitude,
+          .eta_increase_rate = state.eta_increase_rate,
+          .eta_bound = state.eta_bound};
+}
+
+void take_parameters(SimulatorState& state, const NetworkParameters& p) {
+  state.layer_count = p.layer_count;
+  state.eta = p.eta;
+  state.alpha = p.alpha;
+  state.epochs_run = p.epochs_run;
+  state.symmetric = p.symmetric;
+  state.symmetry_text = p.symmetric != 0 ? "ON" : "OFF";
+  state.amplitude = p.amplitude;
+  state.eta_increase_rate = p.eta_increase_rate;
+  state.eta_bound = p.eta_bound;
+}
+
+// Writes the prompt and reads a 16-bit count; anything else is discarded
+// with the rest of its line and the prompt is written again.
+int ask_count(Console& console, const std::string& prompt) {
+  while (true) {
+    console.write(prompt);
+    const std::optional<long long> count = read_integer(console);
+    if (count && *count >= -kHighestCount - 1 && *count <= kHighestCount) {
+      return static_cast<int>(*count);
+    }
+    discard_line(console);
+  }
+}
+
+// The pause after a refused file: the rest of the line with the typed name
+// is discarded, then the user presses Enter.
+void pause_after_typed_name(Console& console) {
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+  wait_for_enter(console);
+}
+
+// Whatever went wrong, the result is no network at all.
+void leave_no_network(SimulatorState& state) {
+  state.network.clear();
+  state.network_name = "empty";
+  state.epochs_run = 0;
+  state.network_defined = false;
+}
+
+}  // namespace
+
+void ask_layers(SimulatorState& state, Console& console) {
+  const int layers = ask_count(console, "\n\nEnter number of layers:  ");
+  state.layer_count = static_cast<std::int16_t>(layers);
+  print_newlines(console, 1);
+  if (layers < 1) {
+    state.network_defined = false;
+    console.write("\nThere should be at least one layer, ABORTED.\n");
+    print_newlines(console, 22);
+    console.write("Press 'enter' to continue:  ");
+    wait_for_enter(console);
+    wait_for_enter(console);
+    return;
+  }
+  create_layers(state.network, layers);
+  for (Layer* layer = state.network.first_layer; layer != nullptr; layer = layer->next) {
+    const std::string prompt = printf_string("Number of nodes for layer No. %d:  ", int{layer->number});
+    int nodes = ask_count(console, prompt);
+    while (nodes < 1) {
+      console.write("\nThere must be at least one node.\n\n");
+      nodes = ask_count(console, prompt);
+    }
+    append_nodes(state.network, layer, nodes, state.initial_threshold, state.initial_activation);
+  }
+  state.network_defined = true;
+}
+
+void connect_all_random(SimulatorState& state) {
+  for (Layer* layer = state.network.first_layer; layer != nullptr && layer->next != nullptr;
+       layer = layer->next) {
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) {
+      connect_node_to_layer(state.network, node, layer->next, [&state] { return state.random_weight(); });
+    }
+  }
+}
+
+void open_network_file(SimulatorState& state, Console& console) {
+  console.write("\nEnter name of file with the network:  ");
+  state.network_name = read_word(console);
+  std::optional<TextReader> file = TextReader::open(state.network_name);
+  if (!file) {
+    print(console, "Unable to open %s, try again.\n", state.network_name.c_str());
+    leave_no_network(state);
+    print_newlines(console, 22);
+    pause_after_typed_name(console);
+    return;
+  }
+  std::variant<LoadedNetwork, FileError> result = read_network(*file);
+  file.reset();
+  if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
+    take_parameters(state, loaded->parameters);
+    state.network = std::move(loaded->network);
+    state.network_defined = true;
+    return;
+  }
+  const FileError& error = std::get<FileError>(result);
+  print(console, "Unable to load %s, try again.\n", state.network_name.c_str());
+  print(console, "Line %d: expected %s, found %s.\n", error.line, error.expected.c_str(),
+        error.found.c_str());
+  leave_no_network(state);
+  print_newlines(console, 21);
+  pause_after_typed_name(console);
+}
+
+void write_network(SimulatorState& state, Console& console, bool name_line_pending) {
+  const std::optional<SaveError> error =
+      replace_file(state.network_name, network_file_text(parameters_of(state), state.network));
+  if (!error) return;
+  if (error->created) {
+    print(console, "Error in writing %s (%s), the file is as it was, try again",
+          error->file.c_str(), error->reason.c_str());
+  } else {
+    console.write("Error in openning the file, try again");
+  }
+  print_newlines(console, 22);
+  console.write("Press 'enter' to continue:  ");
+  if (name_line_pending) wait_for_enter(console);
+  wait_for_enter(console);
+}
+
+void build_or_load_network(SimulatorState& state, Console& console) {
+  console.clear_screen();
+  if (state.network_defined) {
+    print(console, "%s is in memory, do you want to save it? ", state.network_name.c_str());
+    if (ask_yes_no(console)) write_network(state, console, false);
+  }
+  // The old network is gone from here on, whatever follows.
+  state.network.clear();
+  console.clear_screen();
+  console.write("Do you want to load network from file? ");
+  if (ask_yes_no(console)) {
+    open_network_file(state, console);
+    return;
+  }
+  console.write("\nDo you want random weights? ");
+  if (ask_yes_no(console)) {
+    ask_random_interval(console, state.random_lower, state.random_upper);
+    ask_layers(state, console);
+    connect_all_random(state);
+  } else {
+    ask_layers(state, console);
+  }
+  state.network_name = state.network_defined ? "unnamed" : "EMPTY";
+  state.epochs_run = 0;
+}
+
+void save_network_command(SimulatorState& state, Console& console) {
+  console.clear_screen();
+  if (!state.network_defined) {
+    console.write("a network has to be defined before saving it.\n");
+    print_newlines(console, 20);
+    console.write("Press 'enter' to continue:  ");
+    wait_for_enter(console);
+    return;
+  }
+  console.write("Enter name for file to save network:  ");
+  // The network takes the name even when the save fails.
+  state.network_name = read_word(console);
+  write_network(state, console, true);
+}

@@ -1,0 +1,249 @@
+// Reading, formatting and saving network files.
+#include "storage/network_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr long long kInt16Lowest = -32768;
+constexpr long long kInt16Highest = 32767;
+
+[[gnu::format(printf, 1, 2)]] std::string format(const char* pattern, ...) {
+  std::va_list args;
+  va_start(args, pattern);
+  std::va_list again;
+  va_copy(again, args);
+  char buffer[256];
+  const int length = std::vsnprintf(buffer, sizeof buffer, pattern, args);
+  va_end(args);
+  std::string text;
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer) {
+    text.assign(buffer, static_cast<std::size_t>(length));
+  } else if (length > 0) {
+    text.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), pattern, again);
+    text.resize(static_cast<std::size_t>(length));
+  }
+  va_end(again);
+  return text;
+}
+
+// Reads the fields of a network file one by one. The first field that
+// cannot be read ends the reading: every read after it fails at once, and
+// error holds what went wrong and where.
+class FieldReader {
+ public:
+  explicit FieldReader(TextReader& in) : in_(in) {}
+
+  // An integer from lowest to 32767.
+  bool integer(std::int16_t& value, std::string_view what, long long lowest = kInt16Lowest) {
+    if (error) return false;
+    const std::optional<long long> number = in_.read_integer();
+    if (!number) return fail_here(what);
+    if (*number < lowest || *number > kInt16Highest) {
+      const bool beyond_long_long = *number == LLONG_MIN || *number == LLONG_MAX;
+      fail(format("%.*s from %lld to %lld", static_cast<int>(what.size()), what.data(), lowest,
+                  kInt16Highest),
+           beyond_long_long ? "a number far beyond that range" : format("%lld", *number));
+      return false;
+    }
+    value = static_cast<std::int16_t>(*number);
+    return true;
+  }
+
+  bool real(float& value, std::string_view what) {
+    if (error) return false;
+    const std::optional<float> number = in_.read_real();
+    if (!number) return fail_here(what);
+    value = *number;
+    return true;
+  }
+
+  void fail(std::string expected, std::string found) {
+    error = FileError{in_.name(), in_.line(), std::move(expected), std::move(found)};
+  }
+
+  std::optional<FileError> error;
+
+ private:
+  // No number stands at the reader's position: say what does.
+  bool fail_here(std::string_view what) {
+    if (in_.at_end_of_file()) {
+      fail(std::string{what}, "the end of the file");
+    } else {
+      std::string word = in_.upcoming_text();
+      word.erase(std::min(word.find_first_of(" \t"), word.size()));
+      fail(std::string{what}, "\"" + word + "\"");
+    }
+    return false;
+  }
+
+  TextReader& in_;
+};
+
+std::string node_name(int node, int layer) { return format("node %d of layer %d", node, layer); }
+
+void read_parameters(FieldReader& in, NetworkParameters& p) {
+  in.integer(p.layer_count, "a layer count", 1);
+  in.real(p.eta, "the learning rate eta");
+  in.real(p.alpha, "the momentum factor alpha");
+  in.integer(p.epochs_run, "the number of epochs run");
+  in.integer(p.symmetric, "the symmetry switch");
+  in.real(p.amplitude, "the amplitude M");
+  in.real(p.eta_increase_rate, "the eta increasing rate");
+  in.real(p.eta_bound, "the eta bound");
+}
+
+void read_layers(TextReader& reader, FieldReader& in, Network& network) {
+  for (Layer* layer = network.first_layer; layer != nullptr && !in.error; layer = layer->next) {
+    std::int16_t count = 0;
+    if (!in.integer(count, format("the node count of layer %d", layer->number), 0)) return;
+    // Every node line overwrites both start values.
+    append_nodes(network, layer, count, 0.0f, 0.0f);
+    reader.skip_line();
+    int position = 1;
+    for (Node* node = layer->first_node; node != nullptr && !in.error; node = node->next) {
+      const std::string name = node_name(position++, layer->number);
+      in.integer(node->layer_number, "the layer number of " + name);
+      in.integer(node->number, "the number of " + name);
+      in.real(node->activation, "the activation of " + name);
+      in.real(node->threshold, "the threshold of " + name);
+      reader.skip_line();
+    }
+  }
+}
+
+void read_edges(TextReader& reader, FieldReader& in, Network& network) {
+  reader.skip_line();
+  while (!in.error && !reader.at_end_of_file()) {
+    std::int16_t source_layer = 0;
+    std::int16_t source_number = 0;
+    std::int16_t target_number = 0;
+    std::int16_t target_layer = 0;
+    float weight = 0.0f;
+    in.integer(source_layer, "an edge's source layer");
+    in.integer(source_number, "an edge's source node");
+    in.real(weight, "an edge's weight");
+    in.integer(target_number, "an edge's target node");
+    in.integer(target_layer, "an edge's target layer");
+    if (in.error) return;
+    Node* source = find_node(network, source_layer, source_number);
+    Node* target = find_node(network, target_layer, target_number);
+    if (source == nullptr) {
+      in.fail("an edge from a node that exists", node_name(source_number, source_layer));
+      return;
+    }
+    if (target == nullptr) {
+      in.fail("an edge to a node that exists", node_name(target_number, target_layer));
+      return;
+    }
+    create_edge(network, source, target)->weight = weight;
+    reader.skip_line();
+  }
+}
+
+}  // namespace
+
+std::variant<LoadedNetwork, FileError> read_network(TextReader& reader) {
+  LoadedNetwork loaded;
+  FieldReader in{reader};
+  read_parameters(in, loaded.parameters);
+  if (in.error) return *in.error;
+  reader.skip_line();
+  create_layers(loaded.network, loaded.parameters.layer_count);
+  read_layers(reader, in, loaded.network);
+  read_edges(reader, in, loaded.network);
+  if (in.error) return *in.error;
+  return loaded;
+}
+
+std::string network_file_text(const NetworkParameters& p, const Network& network) {
+  std::string text = format("%d ", int{p.layer_count});
+  text += format("%f %f %d %d %f %f %f\n", double{p.eta}, double{p.alpha}, int{p.epochs_run},
+                 int{p.symmetric}, double{p.amplitude}, double{p.eta_increase_rate},
+                 double{p.eta_bound});
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    text += format("%d\n", count_nodes(layer->first_node));
+    for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
+      text += format("%d  %d  %10.6f  %10.6f\n", int{node->layer_number}, int{node->number},
+                     double{node->activation}, double{node->threshold});
+    }
+  }
+  // Edges that leave the last layer are not written.
+  for (const Layer* layer = network.first_layer; layer != nullptr && layer->next != nullptr;
+       layer = layer->next) {
+    for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
+      for (const Edge* edge = node->outgoing; edge != nullptr; edge = edge->next_outgoing) {
+        text += format("%d  %d  %f  %d  %d\n", int{layer->number}, int{node->number},
+                       double{edge->weight}, int{edge->target->number},
+                       int{edge->target->layer_number});
+      }
+    }
+  }
+  return text;
+}
+
+std::optional<SaveError> replace_file(const std::string& path, std::string_view text) {
+  namespace fs = std::filesystem;
+  const auto refuse = [&path](int error) {
+    return SaveError{false, path, std::strerror(error)};
+  };
+
+  // Through a symbolic link to the file it names, so the link stays.
+  fs::path target = path;
+  std::error_code link_error;
+  if (fs::is_symlink(target, link_error)) {
+    target = fs::weakly_canonical(target, link_error);
+    if (link_error) return SaveError{false, path, link_error.message()};
+  }
+
+  mode_t mode = 0;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) {
+    // Renaming over a device or a folder would replace it, not write it.
+    if (S_ISDIR(existing.st_mode)) return refuse(EISDIR);
+    if (!S_ISREG(existing.st_mode)) return refuse(EINVAL);
+    if (::access(target.c_str(), W_OK) != 0) return refuse(errno);
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path{"."};
+  std::string temporary = (folder / "bpnet-save-XXXXXX").string();
+  const int descriptor = ::mkstemp(temporary.data());
+  if (descriptor < 0) return refuse(errno);
+  std::FILE* file = nullptr;
+  if (::fchmod(descriptor, mode) != 0 || (file = ::fdopen(descriptor, "wb")) == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    ::unlink(temporary.c_str());
+    return refuse(error);
+  }
+
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+    error = errno;
+  } else if (::fsync(::fileno(file)) != 0 && errno != EINVAL) {
+    error = errno;  // EINVAL: a file system that cannot sync; the data is written
+  }
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return SaveError{true, path, std::strerror(error)};
+  }
+  return std::nullopt;
+}

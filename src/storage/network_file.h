@@ -1,0 +1,79 @@
+// The network file: its reader, its exact text, and the save that never
+// leaves a half-written file in place of a good one. Nothing here prints;
+// the commands in network_commands.cpp show the screens.
+//
+// The file is a header line (the layer count and seven training
+// parameters), then per layer a node-count line and one line per node, then
+// one line per edge. Every number is read after any white space, so fields may
+// be spread over lines, and whatever follows the last field of a line is
+// skipped: it may serve as a comment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "network/network.h"
+#include "storage/text_reader.h"
+
+// The values of the header line, in the order the file holds them.
+struct NetworkParameters {
+  std::int16_t layer_count = 0;
+  float eta = 0.0f;
+  float alpha = 0.0f;
+  std::int16_t epochs_run = 0;
+  std::int16_t symmetric = 0;  // kept as read: a file may hold 2
+  float amplitude = 0.0f;
+  float eta_increase_rate = 0.0f;
+  float eta_bound = 0.0f;
+};
+
+struct LoadedNetwork {
+  NetworkParameters parameters;
+  Network network;
+};
+
+// Why a file could not be read: in xor.net, on line 4, "the node count of
+// layer 2" was expected and "\"abc\"" found.
+struct FileError {
+  std::string file;
+  int line = 0;          // the physical line, from 1
+  std::string expected;  // "the node count of layer 2 from 0 to 32767"
+  std::string found;     // "\"abc\"", "40000", "the end of the file"
+};
+
+// Reads one network file from the reader's position to its end into a new
+// network. Node lines overwrite the numbers the nodes were created with;
+// edges are pushed at the head of both lists, so each node's lists come out
+// in the reverse order of the edge lines. The fields the file does not hold
+// are 0.
+//
+// Refused, with the line and what was expected there: a missing or
+// non-numeric field, an integer beyond 16 bits, a layer count below 1, a
+// negative node count, an edge that names a node which does not exist, and
+// anything after the last edge line that is not an edge line.
+std::variant<LoadedNetwork, FileError> read_network(TextReader& reader);
+
+// The file's exact text: the header, every layer's node-count and node
+// lines, then the edges of every layer that has a following layer, node by
+// node, each node's outgoing list from its head.
+std::string network_file_text(const NetworkParameters& parameters, const Network& network);
+
+// Why a save failed. When the file could not be created nothing was
+// written; otherwise the writing failed part way and the earlier file, if
+// any, is as it was.
+struct SaveError {
+  bool created = false;
+  std::string file;
+  std::string reason;  // the system's words, "No space left on device"
+};
+
+// Puts the text in the file at path (relative to the working folder): it is
+// written to a new file in the same folder, flushed to the disk, and renamed
+// over the old one only when every write and the close succeeded. A file
+// that exists keeps its permissions; a symbolic link keeps pointing where it
+// pointed and its target gets the text. An existing file that is not
+// writable, or that is a directory, is refused as not created.
+std::optional<SaveError> replace_file(const std::string& path, std::string_view text);

@@ -1,0 +1,178 @@
+#include "storage/network_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/random.h"
+#include "support/files.h"
+#include "support/network_builder.h"
+#include "support/size_limit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSmallNetwork =
+    "2 0.250000 0.900000 500 2 1.500000 0.020000 0.800000\n"
+    "1\n1  1    0.000000    0.000000\n"
+    "1\n2  1    0.500000   -0.250000\n"
+    "1  1  0.750000  1  2\n";
+
+// A state holding a built network, with settings a load must not touch.
+SimulatorState state_with_network() {
+  SimulatorState state;
+  make_layers(state.network, {2, 2, 1});
+  connect_fully(state.network, {0.5f, -0.5f, 0.25f, -0.25f, 1.0f, -1.0f});
+  state.network_defined = true;
+  state.network_name = "unnamed";
+  state.layer_count = 3;
+  state.epochs_run = 40;
+  state.eta = 0.125f;
+  state.random_lower = -0.5f;
+  state.training_set_loaded = true;
+  return state;
+}
+
+TEST(BuildOrLoad, LoadingTakesTheNetworkTheParametersAndTheTypedName) {
+  const fs::path path = fresh_folder() / "small.net";
+  write_file(path, kSmallNetwork);
+  SimulatorState state = state_with_network();
+  ScriptConsole console{"n\ny\n" + path.string() + "\n"};
+  build_or_load_network(state, console);
+
+  EXPECT_EQ(console.output(),
+            "\funnamed is in memory, do you want to save it?  (y/n): "
+            "\fDo you want to load network from file?  (y/n): "
+            "\nEnter name of file with the network:  ");
+  EXPECT_TRUE(state.network_defined);
+  EXPECT_EQ(state.network_name, path.string());
+  EXPECT_EQ(state.layer_count, 2);
+  EXPECT_EQ(state.eta, 0.25f);
+  EXPECT_EQ(state.alpha, 0.9f);
+  EXPECT_EQ(state.epochs_run, 500);
+  EXPECT_EQ(state.symmetric, 2);
+  EXPECT_EQ(state.symmetry_text, "ON");
+  EXPECT_EQ(state.amplitude, 1.5f);
+  EXPECT_EQ(state.eta_increase_rate, 0.02f);
+  EXPECT_EQ(state.eta_bound, 0.8f);
+  EXPECT_EQ(state.random_lower, -0.5f);
+  EXPECT_TRUE(state.training_set_loaded);
+  EXPECT_EQ(count_layers(state.network), 2);
+  EXPECT_EQ(node_at(state.network, 2, 1).threshold, -0.25f);
+  EXPECT_EQ(node_at(state.network, 1, 1).outgoing->weight, 0.75f);
+  EXPECT_EQ(console.pending_input(), "\n");
+}
+
+TEST(BuildOrLoad, AFileThatCannotBeLoadedLeavesNoNetwork) {
+  const fs::path folder = fresh_folder();
+  write_file(folder / "bad.net", "2 0.25 0.9 500 2 1.5 0.02 0.8\n1\n1 1 0 0\n1\n2 1 0 0\n1 1 0.5 2 2\n");
+  struct Case {
+    std::string name;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {(folder / "bad.net").string(),
+       "Unable to load " + (folder / "bad.net").string() + ", try again.\n"
+       "Line 6: expected an edge to a node that exists, found node 2 of layer 2.\n" +
+           std::string(21, '\n')},
+      {(folder / "missing.net").string(),
+       "Unable to open " + (folder / "missing.net").string() + ", try again.\n" + std::string(22, '\n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatorState state = state_with_network();
+    ScriptConsole console{"n\ny\n" + c.name + " rest of line\n\nh\n"};
+    build_or_load_network(state, console);
+    EXPECT_EQ(console.output(),
+              "\funnamed is in memory, do you want to save it?  (y/n): "
+              "\fDo you want to load network from file?  (y/n): "
+              "\nEnter name of file with the network:  " +
+                  c.screen + "Press 'enter' to continue:  ");
+    EXPECT_EQ(console.pending_input(), "h\n");
+    EXPECT_FALSE(state.network_defined);
+    EXPECT_EQ(state.network.first_layer, nullptr);
+    EXPECT_EQ(state.network_name, "empty");
+    EXPECT_EQ(state.epochs_run, 0);
+    // Nothing of the file reaches the state.
+    EXPECT_EQ(state.layer_count, 3);
+    EXPECT_EQ(state.eta, 0.125f);
+    EXPECT_EQ(state.symmetric, 0);
+    EXPECT_TRUE(state.training_set_loaded);
+  }
+}
+
+TEST(BuildOrLoad, RandomWeightsAreDrawnPairBySourceByTargetInOrder) {
+  SimulatorState state;
+  state.random_seed = 2147483648.0f;
+  ScriptConsole console{"n\ny\n-0.5 0.25\n3\n2\n3\n1\n"};
+  build_or_load_network(state, console);
+  ASSERT_TRUE(state.network_defined);
+  EXPECT_EQ(state.network_name, "unnamed");
+  EXPECT_EQ(state.random_lower, -0.5f);
+  EXPECT_EQ(state.random_upper, 0.25f);
+
+  float seed = 2147483648.0f;
+  int edges = 0;
+  for (const Layer* layer = state.network.first_layer; layer->next != nullptr; layer = layer->next) {
+    for (const Node* source = layer->first_node; source != nullptr; source = source->next) {
+      std::vector<const Edge*> by_target;
+      for (const Edge* edge = source->outgoing; edge != nullptr; edge = edge->next_outgoing) {
+        by_target.insert(by_target.begin(), edge);  // the list runs from the last target
+      }
+      ASSERT_EQ(by_target.size(), static_cast<std::size_t>(count_nodes(layer->next->first_node)));
+      for (const Node* target = layer->next->first_node; target != nullptr; target = target->next) {
+        const Edge* edge = by_target[static_cast<std::size_t>(target->number - 1)];
+        EXPECT_EQ(edge->target, target);
+        const float drawn = random_in_interval(seed, -0.5f, 0.25f);
+        EXPECT_EQ(edge->weight, drawn);
+        EXPECT_EQ(edge->previous_weight, drawn);
+        ++edges;
+      }
+    }
+  }
+  EXPECT_EQ(edges, 9);
+  EXPECT_EQ(state.random_seed, seed);
+}
+
+TEST(AskLayers, CountsThatAreNotNumbersOr16BitAreAskedAgain) {
+  SimulatorState state;
+  ScriptConsole console{"two layers\n40000\n2\n0\nx\n-32769\n-3\n3\n1 more\n"};
+  ask_layers(state, console);
+  EXPECT_EQ(console.output(),
+            "\n\nEnter number of layers:  "
+            "\n\nEnter number of layers:  "
+            "\n\nEnter number of layers:  \n"
+            "Number of nodes for layer No. 1:  "
+            "\nThere must be at least one node.\n\n"
+            "Number of nodes for layer No. 1:  "
+            "Number of nodes for layer No. 1:  "
+            "Number of nodes for layer No. 1:  "
+            "\nThere must be at least one node.\n\n"
+            "Number of nodes for layer No. 1:  "
+            "Number of nodes for layer No. 2:  ");
+  EXPECT_TRUE(state.network_defined);
+  EXPECT_EQ(state.layer_count, 2);
+  EXPECT_EQ(count_nodes(state.network.first_layer->first_node), 3);
+  EXPECT_EQ(count_nodes(state.network.first_layer->next->first_node), 1);
+  EXPECT_EQ(console.pending_input(), " more\n");
+}
+
+TEST(SaveCommand, AWriteThatFailsShowsWhyAndKeepsTheEarlierFile) {
+  const fs::path path = fresh_folder() / "net1";
+  write_file(path, kSmallNetwork);
+  const std::string outcome = with_file_size_limit(10, [&path] {
+    SimulatorState state = state_with_network();
+    ScriptConsole console{path.string() + "\n\n"};
+    save_network_command(state, console);
+    return console.output() + "|" + state.network_name + "|" + console.pending_input();
+  });
+  EXPECT_EQ(outcome, "\fEnter name for file to save network:  Error in writing " + path.string() +
+                         " (File too large), the file is as it was, try again" +
+                         std::string(22, '\n') + "Press 'enter' to continue:  |" + path.string() + "|");
+  EXPECT_EQ(read_file(path), kSmallNetwork);
+  EXPECT_EQ(files_in(path.parent_path()), std::set<std::string>{"net1"});
+}
+
+}  // namespace

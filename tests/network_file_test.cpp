@@ -1,0 +1,372 @@
+#include "storage/network_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/network_builder.h"
+#include "support/size_limit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 2-2-1 network built with random weights, trained and saved: each node's
+// edges stand in the order its outgoing list holds them, newest first.
+constexpr std::string_view kWorkedExample =
+    "3 0.250000 0.900000 500 1 1.000000 0.010000 0.700000\n"
+    "2\n"
+    "1  1    0.000000    0.000000\n"
+    "1  2    1.000000    0.000000\n"
+    "2\n"
+    "2  1    0.731059   -1.250000\n"
+    "2  2    0.268941    0.500000\n"
+    "1\n"
+    "3  1    0.622459    0.125000\n"
+    "1  1  0.512300  2  2\n"
+    "1  1  -0.871200  1  2\n"
+    "1  2  1.750000  2  2\n"
+    "1  2  -0.042100  1  2\n"
+    "2  1  2.300000  1  3\n"
+    "2  2  -1.000000  1  3\n";
+
+// The same network as it is saved after loading that file: every node's
+// edges in the opposite order.
+constexpr std::string_view kWorkedExampleReversed =
+    "3 0.250000 0.900000 500 1 1.000000 0.010000 0.700000\n"
+    "2\n"
+    "1  1    0.000000    0.000000\n"
+    "1  2    1.000000    0.000000\n"
+    "2\n"
+    "2  1    0.731059   -1.250000\n"
+    "2  2    0.268941    0.500000\n"
+    "1\n"
+    "3  1    0.622459    0.125000\n"
+    "1  1  -0.871200  1  2\n"
+    "1  1  0.512300  2  2\n"
+    "1  2  -0.042100  1  2\n"
+    "1  2  1.750000  2  2\n"
+    "2  1  2.300000  1  3\n"
+    "2  2  -1.000000  1  3\n";
+
+constexpr NetworkParameters kWorkedParameters{3, 0.25f, 0.9f, 500, 1, 1.0f, 0.01f, 0.7f};
+
+void make_worked_example(Network& network) {
+  make_layers(network, {2, 2, 1});
+  // In the order the build draws them: source nodes in order, targets in order.
+  connect_fully(network, {-0.8712f, 0.5123f, -0.0421f, 1.75f, 2.3f, -1.0f});
+  node_at(network, 1, 2).activation = 1.0f;
+  node_at(network, 2, 1).activation = 0.731059f;
+  node_at(network, 2, 1).threshold = -1.25f;
+  node_at(network, 2, 2).activation = 0.268941f;
+  node_at(network, 2, 2).threshold = 0.5f;
+  node_at(network, 3, 1).activation = 0.622459f;
+  node_at(network, 3, 1).threshold = 0.125f;
+}
+
+std::variant<LoadedNetwork, FileError> read_text(std::string_view text) {
+  TextReader reader{std::string{text}, "test.net"};
+  return read_network(reader);
+}
+
+// Loads the text, which must be a network file, and writes it out again.
+std::string rewritten(std::string_view text) {
+  auto result = read_text(text);
+  if (auto* error = std::get_if<FileError>(&result)) {
+    ADD_FAILURE() << "refused at line " << error->line << ": expected " << error->expected
+                  << ", found " << error->found;
+    return "";
+  }
+  const LoadedNetwork& loaded = std::get<LoadedNetwork>(result);
+  return network_file_text(loaded.parameters, loaded.network);
+}
+
+std::string with_crlf(std::string_view text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  return crlf;
+}
+
+TEST(NetworkFile, WritesTheWorkedExampleByteForByte) {
+  Network network;
+  make_worked_example(network);
+  EXPECT_EQ(network_file_text(kWorkedParameters, network), kWorkedExample);
+}
+
+TEST(NetworkFile, WritesRealsToSixDecimalsAndTinyWeightsAsZero) {
+  Network network;
+  make_layers(network, {1, 1});
+  connect_fully(network, {-0.0000004f});
+  node_at(network, 1, 1).activation = -123.4567891f;
+  node_at(network, 2, 1).threshold = 1e-7f;
+  EXPECT_EQ(network_file_text({2, -0.5f, 0.0f, -3, 0, 2.5f, 0.0f, 1e6f}, network),
+            "2 -0.500000 0.000000 -3 0 2.500000 0.000000 1000000.000000\n"
+            "1\n"
+            "1  1  -123.456787    0.000000\n"
+            "1\n"
+            "2  1    0.000000    0.000000\n"
+            "1  1  -0.000000  1  2\n");
+}
+
+TEST(NetworkFile, WorkedExampleLoadsWithEachNodesEdgesReversed) {
+  auto result = read_text(kWorkedExample);
+  ASSERT_TRUE(std::holds_alternative<LoadedNetwork>(result));
+  const LoadedNetwork& loaded = std::get<LoadedNetwork>(result);
+  const NetworkParameters& p = loaded.parameters;
+  EXPECT_EQ(p.layer_count, 3);
+  EXPECT_EQ(p.eta, 0.25f);
+  EXPECT_EQ(p.alpha, 0.9f);
+  EXPECT_EQ(p.epochs_run, 500);
+  EXPECT_EQ(p.symmetric, 1);
+  EXPECT_EQ(p.amplitude, 1.0f);
+  EXPECT_EQ(p.eta_increase_rate, 0.01f);
+  EXPECT_EQ(p.eta_bound, 0.7f);
+
+  const Network& network = loaded.network;
+  EXPECT_EQ(count_layers(network), 3);
+  EXPECT_EQ(node_at(network, 2, 1).activation, 0.731059f);
+  EXPECT_EQ(node_at(network, 2, 1).threshold, -1.25f);
+  // The file's first line for node 1.1 names target 2.2, so that edge is
+  // pushed first and ends up last.
+  const Edge* first = node_at(network, 1, 1).outgoing;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->target, &node_at(network, 2, 1));
+  EXPECT_EQ(first->weight, -0.8712f);
+  ASSERT_NE(first->next_outgoing, nullptr);
+  EXPECT_EQ(first->next_outgoing->target, &node_at(network, 2, 2));
+  EXPECT_EQ(first->next_outgoing->next_outgoing, nullptr);
+  const Edge* into_output = node_at(network, 3, 1).incoming;
+  EXPECT_EQ(into_output->source, &node_at(network, 2, 2));
+  EXPECT_EQ(into_output->next_incoming->source, &node_at(network, 2, 1));
+  // What the file does not hold comes back as zero.
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
+      EXPECT_EQ(node->delta, 0.0f);
+      for (const Edge* edge = node->outgoing; edge != nullptr; edge = edge->next_outgoing) {
+        EXPECT_EQ(edge->previous_weight, 0.0f);
+        EXPECT_EQ(edge->change, 0.0f);
+      }
+    }
+  }
+}
+
+TEST(NetworkFile, SavingALoadedFileReversesEdgesAndSavingAgainRestoresThem) {
+  EXPECT_EQ(rewritten(kWorkedExample), kWorkedExampleReversed);
+  EXPECT_EQ(rewritten(kWorkedExampleReversed), kWorkedExample);
+}
+
+TEST(NetworkFile, NetworksWrittenByTheProgramReadBackToTheSameBytes) {
+  for (const char* path : {BPNET_DATA_DIR "/net-2-2-1.net", BPNET_DATA_DIR "/net-64-32-10.net",
+                           BPNET_EXAMPLES_DIR "/xor.net"}) {
+    SCOPED_TRACE(path);
+    const std::string original = read_file(path);
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(rewritten(rewritten(original)), original);
+  }
+}
+
+struct Variant {
+  const char* name;
+  std::string text;
+  std::string_view saved;  // what saving the loaded network writes
+};
+
+TEST(NetworkFile, HandWrittenVariantsLoad) {
+  const std::string worked{kWorkedExample};
+  const Variant variants[] = {
+      {"CR LF line ends", with_crlf(worked), kWorkedExampleReversed},
+      {"CR LF and a Ctrl-Z mark, the rest ignored", with_crlf(worked) + "\x1a" "3 1 junk\r\n",
+       kWorkedExampleReversed},
+      {"no line end after the last line", worked.substr(0, worked.size() - 1), kWorkedExampleReversed},
+      {"trailing blank lines", worked + "\n\n   \n\t\n", kWorkedExampleReversed},
+      {"blanks and tabs anywhere between fields",
+       "  3\t0.25   0.9 500\t\t1 1 0.01 0.7\n"
+       "\t2\n1\t1\t0\t0\n 1 2   1  0\n"
+       "2\n2 1 0.731059 -1.25\n2 2 0.268941 0.5\n"
+       "1\n3 1 0.622459 0.125\n"
+       "\n1 1 0.5123 2 2\n\t1\t1\t-0.8712\t1\t2\n1 2 1.75 2 2\n1 2 -0.0421 1 2\n"
+       "2 1 2.3 1 3\n  2   2   -1   1   3  \n",
+       kWorkedExampleReversed},
+      {"fields spread over lines",
+       "3\n0.25\n0.9 500\n1\n1 0.01 0.7\n"
+       "2\n1\n1\n0\n0\n1 2\n1 0\n"
+       "2\n2 1 0.731059\n-1.25\n2 2 0.268941 0.5\n"
+       "1\n3 1 0.622459 0.125\n"
+       "1 1\n0.5123\n2\n2\n1 1 -0.8712 1 2\n1 2 1.75 2 2\n1 2 -0.0421 1 2\n"
+       "2 1 2.3 1 3\n2 2 -1 1\n3\n",
+       kWorkedExampleReversed},
+      {"a comment after the last field of every kind of line",
+       "3 0.25 0.9 500 1 1 0.01 0.7 layers eta alpha epochs symmetry M rate bound\n"
+       "2 input nodes\n1 1 0 0 first input\n1 2 1 0 second input\n"
+       "2 hidden nodes, and a comment longer than the eighty characters of a line buffer ......\n"
+       "2 1 0.731059 -1.25 ; hidden\n2 2 0.268941 0.5 3 4 5\n"
+       "1\n3 1 0.622459 0.125 output\n"
+       "1 1 0.5123 2 2 from 1.1 to 2.2\n1 1 -0.8712 1 2 2\n1 2 1.75 2 2\n1 2 -0.0421 1 2\n"
+       "2 1 2.3 1 3\n2 2 -1 1 3 last edge",
+       kWorkedExampleReversed},
+      {"other spellings of numbers",
+       "+3 2.5e-1 .9 +500 1 1. 1E-2 7e-1\n"
+       "2\n1 1 0e5 0.0\n1 2 1e0 0\n"
+       "2\n2 1 0.731059 -125e-2\n2 2 0.268941 +.5\n"
+       "1\n3 1 0.622459 0.125\n"
+       "1 1 5.123e-1 2 2\n1 1 -0.8712 1 2\n1 2 1.75 2 2\n1 2 -0.0421 1 2\n"
+       "2 1 2.3 1 3\n2 2 -1 1 3\n",
+       kWorkedExampleReversed},
+      {"symmetric 2 is kept",
+       "1 0.01 0 0 2 1 0.01 0.7\n1\n1 1 0 0\n",
+       "1 0.010000 0.000000 0 2 1.000000 0.010000 0.700000\n1\n1  1    0.000000    0.000000\n"},
+      {"an empty layer",
+       "3 0.01 0 0 0 1 0.01 0.7\n2\n1 1 0 0\n1 2 0 0\n0\n1\n3 1 0 0\n1 1 0.5 1 3\n",
+       "3 0.010000 0.000000 0 0 1.000000 0.010000 0.700000\n"
+       "2\n1  1    0.000000    0.000000\n1  2    0.000000    0.000000\n0\n"
+       "1\n3  1    0.000000    0.000000\n1  1  0.500000  1  3\n"},
+      {"edges backwards and inside a layer are kept, edges from the last layer lost",
+       "3 0.01 0 0 0 1 0.01 0.7\n1\n1 1 0 0\n1\n2 1 0 0\n1\n3 1 0 0\n"
+       "1 1 0.5 1 2\n2 1 0.25 1 1\n2 1 -0.75 1 2\n3 1 1.5 1 1\n",
+       "3 0.010000 0.000000 0 0 1.000000 0.010000 0.700000\n"
+       "1\n1  1    0.000000    0.000000\n1\n2  1    0.000000    0.000000\n"
+       "1\n3  1    0.000000    0.000000\n"
+       "1  1  0.500000  1  2\n2  1  -0.750000  1  2\n2  1  0.250000  1  1\n"},
+  };
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    EXPECT_EQ(rewritten(variant.text), variant.saved);
+  }
+}
+
+struct Malformed {
+  const char* name;
+  std::string text;
+  int line;
+  std::string expected;
+  std::string found;
+};
+
+TEST(NetworkFile, MalformedFilesAreRefusedNamingTheLineAndWhatWasExpected) {
+  const std::string header = "2 0.25 0.9 500 1 1 0.01 0.7\n";
+  const std::string layers = header + "1\n1 1 0 0\n1\n2 1 0 0\n";  // five lines
+  const Malformed cases[] = {
+      {"empty", "", 1, "a layer count", "the end of the file"},
+      {"only blank lines", " \n\n\t\n", 4, "a layer count", "the end of the file"},
+      {"text for the layer count", "two 0.25 0.9 500 1 1 0.01 0.7\n", 1, "a layer count", "\"two\""},
+      {"no layer, more lines", "0 0.25 0.9 500 1 1 0.01 0.7\n1\n1 1 0 0\n", 1,
+       "a layer count from 1 to 32767", "0"},
+      {"a negative layer count", "-1 0.25 0.9 500 1 1 0.01 0.7\n", 1,
+       "a layer count from 1 to 32767", "-1"},
+      {"a layer count beyond 16 bits", "40000 0.25 0.9 500 1 1 0.01 0.7\n", 1,
+       "a layer count from 1 to 32767", "40000"},
+      {"a layer count beyond any integer", "99999999999999999999999 0.25\n", 1,
+       "a layer count from 1 to 32767", "a number far beyond that range"},
+      {"a truncated header", "2 0.25 0.9\n", 2, "the number of epochs run", "the end of the file"},
+      {"text in the header", "2 0.25 x 500 1 1 0.01 0.7\n", 1, "the momentum factor alpha", "\"x\""},
+      {"epochs beyond 16 bits", "2 0.25 0.9 70000 1 1 0.01 0.7\n", 1,
+       "the number of epochs run from -32768 to 32767", "70000"},
+      {"a negative node count", header + "-2\n", 2, "the node count of layer 1 from 0 to 32767", "-2"},
+      {"a missing layer section", header + "1\n1 1 0 0\n", 4, "the node count of layer 2",
+       "the end of the file"},
+      {"a missing node line", header + "2\n1 1 0 0\n", 4, "the layer number of node 2 of layer 1",
+       "the end of the file"},
+      {"text in a node line", header + "1\n1 1 zero 0\n", 3, "the activation of node 1 of layer 1",
+       "\"zero\""},
+      {"a node number beyond 16 bits", header + "1\n1 32768 0 0\n", 3,
+       "the number of node 1 of layer 1 from -32768 to 32767", "32768"},
+      {"an edge to a node that does not exist", layers + "1 1 0.5 2 2\n", 6,
+       "an edge to a node that exists", "node 2 of layer 2"},
+      {"an edge from a layer that does not exist", layers + "3 1 0.5 1 2\n", 6,
+       "an edge from a node that exists", "node 1 of layer 3"},
+      {"a truncated edge line", layers + "1 1 0.5 1\n", 7, "an edge's target layer", "the end of the file"},
+      {"text after the edges", layers + "1 1 0.5 1 2\nend\n", 7, "an edge's source layer", "\"end\""},
+      {"a comment on a line of its own", layers + "# edges\n1 1 0.5 1 2\n", 6, "an edge's source layer",
+       "\"#\""},
+      {"a weight that is not a number", layers + "1 1 nan 1 2\n", 6, "an edge's weight", "\"nan\""},
+      {"CR LF line ends count lines the same", with_crlf(layers + "1 1 0.5 2 2\n"), 6,
+       "an edge to a node that exists", "node 2 of layer 2"},
+  };
+  for (const Malformed& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = read_text(c.text);
+    ASSERT_TRUE(std::holds_alternative<FileError>(result));
+    const FileError& error = std::get<FileError>(result);
+    EXPECT_EQ(error.file, "test.net");
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.expected, c.expected);
+    EXPECT_EQ(error.found, c.found);
+  }
+}
+
+TEST(ReplaceFile, WritesTheTextAndKeepsAnExistingFilesPermissions) {
+  const fs::path folder = fresh_folder();
+  const fs::path path = folder / "net1";
+  ASSERT_FALSE(replace_file(path.string(), "first\n"));
+  EXPECT_EQ(read_file(path), "first\n");
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0666 & ~mask));
+
+  fs::permissions(path, static_cast<fs::perms>(0640));
+  ASSERT_FALSE(replace_file(path.string(), "second\n"));
+  EXPECT_EQ(read_file(path), "second\n");
+  EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0640));
+  EXPECT_EQ(files_in(folder), std::set<std::string>{"net1"});
+}
+
+TEST(ReplaceFile, ASymbolicLinkStaysAndItsTargetGetsTheText) {
+  const fs::path folder = fresh_folder();
+  fs::create_directory(folder / "real");
+  write_file(folder / "real" / "net1", "old\n");
+  fs::create_symlink(fs::path{"real"} / "net1", folder / "link");
+  ASSERT_FALSE(replace_file((folder / "link").string(), "new\n"));
+  EXPECT_TRUE(fs::is_symlink(folder / "link"));
+  EXPECT_EQ(read_file(folder / "real" / "net1"), "new\n");
+  EXPECT_EQ(files_in(folder / "real"), std::set<std::string>{"net1"});
+}
+
+TEST(ReplaceFile, WhatCannotBeCreatedIsRefusedAndNothingIsLeftBehind) {
+  const fs::path folder = fresh_folder();
+  fs::create_directory(folder / "a folder");
+  for (const fs::path& path : {folder / "missing" / "net1", folder / "a folder"}) {
+    SCOPED_TRACE(path.string());
+    const std::optional<SaveError> error = replace_file(path.string(), "text\n");
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->created);
+    EXPECT_EQ(error->file, path.string());
+    EXPECT_FALSE(error->reason.empty());
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "a folder"));
+  EXPECT_TRUE(fs::is_empty(folder / "a folder"));
+  EXPECT_EQ(files_in(folder), std::set<std::string>{"a folder"});
+}
+
+// Saves as on a full disk: "saved", "write failed" or "not created".
+std::string save_with_size_limit(const fs::path& path, const std::string& text, std::size_t limit) {
+  return with_file_size_limit(limit, [&] {
+    const std::optional<SaveError> error = replace_file(path.string(), text);
+    return !error ? "saved" : error->created ? "write failed" : "not created";
+  });
+}
+
+TEST(ReplaceFile, AFailedWriteLeavesTheEarlierFileAsItWas) {
+  const fs::path folder = fresh_folder();
+  const fs::path path = folder / "net1";
+  write_file(path, kWorkedExample);
+  const std::string bigger = read_file(BPNET_DATA_DIR "/net-64-32-10.net");
+  ASSERT_GT(bigger.size(), 20000u);
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, bigger.size() - 1}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(save_with_size_limit(path, bigger, limit), "write failed");
+    EXPECT_TRUE(read_file(path) == kWorkedExample) << "the earlier file was changed";
+    EXPECT_EQ(files_in(folder), std::set<std::string>{"net1"});
+  }
+  EXPECT_EQ(save_with_size_limit(path, bigger, bigger.size()), "saved");
+  EXPECT_TRUE(read_file(path) == bigger) << "the save within the limit did not arrive whole";
+}
+
+}  // namespace
