@@ -119,20 +119,25 @@ const DispatchCase kDispatch[] = {
     {"t\n\n", "\f\n\n\n\n\n\n\n          A TRAINING SET"},
 };
 
+// Also on a network without layers (a network file may hold a layer count
+// of 0), where every command must find nothing rather than walk off a list.
 TEST(EditMenu, EachLetterRunsItsCommandAfterAClearedScreenAndTheMenuReturns) {
-  for (const DispatchCase& c : kDispatch) {
-    SCOPED_TRACE(c.script);
-    SimulatorState state;
-    make_base(state);
-    ScriptConsole console{std::string{c.script} + "q\n"};
-    edit_and_view_menu(state, console);
-    const std::string& output = console.output();
-    const std::string opening = menu_screen() + "\f" + c.opening;
-    EXPECT_EQ(output.substr(0, opening.size()), opening);
-    const std::string closing = menu_screen() + "\f";
-    ASSERT_GE(output.size(), opening.size() + closing.size());
-    EXPECT_EQ(output.substr(output.size() - closing.size()), closing);
-    EXPECT_EQ(console.pending_input(), "");
+  for (const bool has_layers : {true, false}) {
+    for (const DispatchCase& c : kDispatch) {
+      SCOPED_TRACE(std::string{has_layers ? "2-2-1: " : "no layers: "} + c.script);
+      SimulatorState state;
+      make_base(state);
+      if (!has_layers) state.network.clear();
+      ScriptConsole console{std::string{c.script} + "q\n"};
+      edit_and_view_menu(state, console);
+      const std::string& output = console.output();
+      const std::string opening = menu_screen() + "\f" + c.opening;
+      EXPECT_EQ(output.substr(0, opening.size()), opening);
+      const std::string closing = menu_screen() + "\f";
+      ASSERT_GE(output.size(), opening.size() + closing.size());
+      EXPECT_EQ(output.substr(output.size() - closing.size()), closing);
+      EXPECT_EQ(console.pending_input(), "");
+    }
   }
 }
 
@@ -320,6 +325,15 @@ const EditSequence kSequences[] = {
      "2.1 out() in(1.2 3, 1.1 1)\n"
      "2.2 out() in(1.2 4, 1.1 2)\n"
      "layer 3\n"},
+    {"node added to a layer emptied before", "r\n3\nn\n3\ny\nn\nq\n", 2,
+     "layer 1\n"
+     "1.1 out(2.2 2/2, 2.1 1/1) in()\n"
+     "1.2 out(2.2 4/4, 2.1 3/3) in()\n"
+     "layer 2\n"
+     "2.1 out(3.1 r0/0) in(1.2 3, 1.1 1)\n"
+     "2.2 out(3.1 r1/0) in(1.2 4, 1.1 2)\n"
+     "layer 3\n"
+     "3.1 out() in(2.2 r1, 2.1 r0)\n"},
     {"parallel edge: the newest is the one changed",
      "e\n1 1\n2 1\nn\n0.5\n\ne\n1 1\n2 1\nn\n0.75\n\nc\n1 1\n2 1\n9\nq\n", 0,
      "layer 1\n"
