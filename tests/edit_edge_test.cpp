@@ -95,14 +95,13 @@ TEST(AddEdge, TypedWeightIsReadAndTheRestOfItsLineDiscarded) {
 // which no further question is asked.
 struct MissingUnitCase {
   const char* script;
-  const char* prompts_shown;  // how many of the four prompts: "4" or "2"
+  bool all_prompts;  // false: the questions stopped after the text
 };
 
 const MissingUnitCase kMissingUnits[] = {
-    {"1\n1\n9\n1\n\n", "4"},           {"1\n3\n2\n1\n\n", "4"},
-    {"0\n1\n2\n1\n\n", "4"},           {"1\n1\n2\n4294967297\n\n", "4"},
-    {"1\n65537\n2\n1\n\n", "4"},       {"1\nx 2 1\n\n", "2"},
-    {"1 1 2 first\n\n", "4"},
+    {"1\n1\n9\n1\n\n", true},     {"1\n3\n2\n1\n\n", true},      {"0\n1\n2\n1\n\n", true},
+    {"1\n1\n2\n4294967297\n\n", true}, {"1\n65537\n2\n1\n\n", true}, {"1\nx 2 1\n\n", false},
+    {"1 1 2 first\n\n", true},
 };
 
 TEST(AddEdge, UnitNotFoundMakesNoEdge) {
@@ -118,7 +117,7 @@ TEST(AddEdge, UnitNotFoundMakesNoEdge) {
     ScriptConsole console{c.script};
     add_edge(state, console);
     const std::string prompts =
-        c.prompts_shown[0] == '4'
+        c.all_prompts
             ? kAddEdgePrompts
             : "\fEnter the units that the edge will connect.\n\n"
               "Layer number of source unit:   Number of source unit:         ";
