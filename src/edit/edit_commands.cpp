@@ -1,4 +1,169 @@
-// The edit-and-view menu.
+// The edit-and-view menu and the node commands. Nodes are added and removed
+// only at the end of a layer's list, so the numbering stays dense; nothing is
+// renumbered and nothing is saved until the user saves from the main menu.
 #include "edit/edit_commands.h"
 
-void edit_and_view_menu(SimulatorState&, Console&) {}
+#include <optional>
+
+#include "edit/edge_commands.h"
+#include "edit/views.h"
+#include "shell/dialogue.h"
+
+namespace {
+
+using EditCommand = void (*)(SimulatorState&, Console&);
+
+struct EditMenuEntry {
+  char letter;
+  EditCommand run;
+};
+
+constexpr EditMenuEntry kEditMenu[] = {
+    {'n', add_node},
+    {'r', remove_node},
+    {'e', add_edge},
+    {'d', delete_edge},
+    {'c', change_edge_weight},
+    {'w', [](SimulatorState& s, Console& c) { view_weights(s, c); }},
+    {'a', [](SimulatorState& s, Console& c) { view_activations(s, c); }},
+    {'t', [](SimulatorState& s, Console& c) { view_training_set(s, c); }},
+};
+
+const EditMenuEntry* find_entry(char letter) {
+  for (const EditMenuEntry& entry : kEditMenu) {
+    if (entry.letter == letter) return &entry;
+  }
+  return nullptr;
+}
+
+void refuse_without_network(Console& console) {
+  console.clear_screen();
+  print_newlines(console, 7);
+  print_spaces(console, 10);
+  console.write("To 'Edit and View' a network has to be SPECIFIED ");
+  console.write("in advance.\n");
+  print_spaces(console, 10);
+  console.write("Choose 'b' in the main menu to specify a network.");
+  print_newlines(console, 15);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+// Node or edge command on the left, a view on the right of three rows.
+void draw_menu(Console& console) {
+  console.clear_screen();
+  print_newlines(console, 5);
+  console.write("                      EDIT and VIEW MENU");
+  print_newlines(console, 3);
+  console.write("       (n)  Add a node                ");
+  console.write("  (w)  View synaptic weights\n");
+  console.write("       (r)  Remove a node             ");
+  console.write("  (a)  View activations and thresholds\n");
+  console.write("       (e)  Add an edge               ");
+  console.write("  (t)  View training set\n");
+  console.write("       (d)  Delete an edge\n");
+  console.write("       (c)  Change edge's weight\n");
+  console.write("       (q)  Quit\n");
+  print_newlines(console, 9);
+  console.write("Enter command letter:  ");
+}
+
+// Reads a layer number after the caller's prompt. A number outside 1 to the
+// count of layers, or text that is not a number, gets the refusal screen; its
+// first pause discards the rest of the typed line, the second waits for the
+// user. Null after a refusal.
+Layer* read_layer(SimulatorState& state, Console& console) {
+  const std::optional<long long> number = read_integer(console);
+  const int layers = count_layers(state.network);
+  if (!number || *number < 1 || *number > layers) {
+    print_newlines(console, 4);
+    print(console, "There are only %d layers in the ", layers);
+    console.write("network, try again.");
+    print_newlines(console, 18);
+    console.write("Press 'enter' to continue:  ");
+    wait_for_enter(console);
+    wait_for_enter(console);
+    return nullptr;
+  }
+  Layer* layer = state.network.first_layer;
+  while (layer->number != *number) layer = layer->next;
+  return layer;
+}
+
+Node* last_node_of(const Layer& layer) {
+  Node* node = layer.first_node;
+  while (node != nullptr && node->next != nullptr) node = node->next;
+  return node;
+}
+
+}  // namespace
+
+void edit_and_view_menu(SimulatorState& state, Console& console) {
+  if (!state.network_defined) {
+    refuse_without_network(console);
+    return;
+  }
+  while (true) {
+    draw_menu(console);
+    char letter = read_command_letter(console);
+    while (letter != 'q' && find_entry(letter) == nullptr) {
+      console.write("Enter one of (n r e d c w a t q):  ");
+      letter = read_command_letter(console);
+    }
+    console.clear_screen();
+    if (letter == 'q') return;
+    find_entry(letter)->run(state, console);
+  }
+}
+
+void add_node(SimulatorState& state, Console& console) {
+  console.write("Enter layer number for new node:  ");
+  Layer* layer = read_layer(state, console);
+  if (layer == nullptr) return;
+  append_nodes(state.network, layer, 1, state.initial_threshold, state.initial_activation);
+  Node* node = last_node_of(*layer);
+
+  console.write("\n\nDo you want the node to be fully connected? ");
+  if (!ask_yes_no(console)) return;
+  console.write("\nChange random weights range?");
+  if (ask_yes_no(console)) ask_random_interval(console, state.random_lower, state.random_upper);
+
+  // Outgoing edges are drawn first and keep previous_weight equal to the
+  // weight; the incoming ones are drawn after them and keep previous_weight 0.
+  if (layer->next != nullptr) {
+    connect_node_to_layer(state.network, node, layer->next, [&state] { return state.random_weight(); });
+  }
+  if (layer->previous != nullptr) {
+    for (Node* source = layer->previous->first_node; source != nullptr; source = source->next) {
+      Edge* edge = create_edge(state.network, source, node);
+      edge->weight = state.random_weight();
+    }
+  }
+}
+
+void remove_node(SimulatorState& state, Console& console) {
+  console.write("Enter layer from where the node has to be removed:  ");
+  Layer* layer = read_layer(state, console);
+  if (layer == nullptr) return;
+  Node* node = last_node_of(*layer);
+  if (node == nullptr) {
+    // Nothing to remove: say so with the refusal's layout and leave the
+    // network as it is.
+    print_newlines(console, 4);
+    print(console, "There are no nodes left in layer %d.", int{layer->number});
+    print_newlines(console, 18);
+    console.write("Press 'enter' to continue:  ");
+    wait_for_enter(console);
+    wait_for_enter(console);
+    return;
+  }
+  unlink_edges_into(state.network, node);
+  unlink_edges_from(state.network, node);
+  if (layer->first_node == node) {
+    layer->first_node = nullptr;
+  } else {
+    Node* before = layer->first_node;
+    while (before->next != node) before = before->next;
+    before->next = nullptr;
+  }
+}
