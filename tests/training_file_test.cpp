@@ -84,3 +84,28 @@ TEST(ReadTrainingSet, ANetworkWithoutNodesStillReadsAnEmptyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadTrainingSet, TheShippedFilesLoad) {
+  std::optional<TextReader> xor_file = TextReader::open(BPNET_EXAMPLES_DIR "/xor.trn");
+  ASSERT_TRUE(xor_file.has_value());
+  const TrainingFileResult xor_set = read_training_set(*xor_file, 2, 1);
+  ASSERT_TRUE(xor_set.set.has_value());
+  ASSERT_EQ(xor_set.set->size(), 4u);
+  EXPECT_EQ((*xor_set.set)[3].inputs, (std::vector<float>{1, 1}));
+  EXPECT_EQ((*xor_set.set)[3].targets, std::vector<float>{0});
+
+  std::optional<TextReader> digits_file = TextReader::open(BPNET_DATA_DIR "/digits.trn");
+  ASSERT_TRUE(digits_file.has_value());
+  const TrainingFileResult digits = read_training_set(*digits_file, 64, 10);
+  ASSERT_TRUE(digits.set.has_value()) << digits.error.message();
+  ASSERT_EQ(digits.set->size(), 1797u);
+  for (const TrainingPair& pair : *digits.set) {
+    float ones = 0.0f;
+    for (float target : pair.targets) ones += target;
+    ASSERT_EQ(ones, 1.0f);  // one-hot: the file's lines were not cut or merged
+  }
+}
+
+}  // namespace
