@@ -326,10 +326,21 @@ TEST(TrainEpochsOneLayer, ChangesNothingAndKeepsEtaAt001) {
   EXPECT_EQ(console.output(), progress_line(20, 0.01f, 0.625f) + progress_line(40, 0.01f, 0.625f));
 }
 
+TEST(TrainEpochsNoLayer, ANetworkWithoutLayersOrNodesTrainsWithoutHarm) {
+  for (const bool empty_layers : {false, true}) {
+    SimulatorState state;
+    if (empty_layers) make_layers(state.network, {0, 3, 0});
+    state.training_set = {{{1, 2}, {3}}};
+    ScriptConsole console{""};
+    EXPECT_EQ(train_epochs(state, console, 20, 0), 20);
+    EXPECT_EQ(console.output(), progress_line(20, 0.01f, 0.0f));
+  }
+}
+
 TEST_F(TrainEpochs, OverflowEndsInInfinityOrNanWithoutCrashOrHang) {
   // A positive dot product keeps the huge eta past the first adaptation.
   for (int l = 0; l < 2; ++l) {
-    for (Node* node = node_at(state.network, l + 2, 1).incoming->target; node != nullptr; node = node->next) {
+    for (Node* node = &node_at(state.network, l + 2, 1); node != nullptr; node = node->next) {
       for (Edge* edge = node->incoming; edge != nullptr; edge = edge->next_incoming) {
         edge->change = edge->previous_change = 1.0f;
       }
