@@ -1,9 +1,102 @@
-// The learning commands.
+// The training commands of the main menu: "f" find error, "a" adjust the
+// parameters, "n" number of epochs, "c" converge mode, "l" learn.
 #include "learning/learning_commands.h"
 
-void find_error_command(SimulatorState&, Console&) {}
-void adjust_training_parameters(SimulatorState&, Console&) {}
-void ask_epoch_count(SimulatorState&, Console&, std::int16_t&) {}
-void set_convergence(SimulatorState&, Console&, std::int16_t&, std::string&) {}
-void learn_command(SimulatorState&, Console&, std::int16_t, std::int16_t) {}
-void transfer_function_menu(SimulatorState&, Console&) {}
+#include <algorithm>
+#include <limits>
+
+#include "learning/error.h"
+#include "learning/train_epochs.h"
+#include "shell/dialogue.h"
+
+namespace {
+
+constexpr int kEpochsMin = std::numeric_limits<std::int16_t>::min();
+constexpr int kEpochsMax = std::numeric_limits<std::int16_t>::max();
+
+// Asks whether to change one value and, on yes, reads it. Text that is not a
+// number leaves the value as it was and stays pending for the next read.
+void offer_change(Console& console, const char* question, const char* prompt, float& value) {
+  print(console, question, double{value});
+  if (!ask_yes_no(console)) return;
+  console.write(prompt);
+  if (const auto typed = read_real(console)) value = *typed;
+}
+
+}  // namespace
+
+void find_error_command(SimulatorState& state, Console& console) {
+  if (!state.training_set_loaded || !state.network_defined) {
+    console.clear_screen();
+    print_newlines(console, 3);
+    print_spaces(console, 10);
+    console.write("You need to SPECIFY A TRAINING SET to find the error.\n");
+    print_newlines(console, 20);
+    console.write("Press 'enter' to continue: ");
+    wait_for_enter(console);
+    state.error = 0.0f;
+    return;
+  }
+  state.error = compute_error(state.network, state.training_set, state.amplitude, state.symmetric);
+}
+
+void adjust_training_parameters(SimulatorState& state, Console& console) {
+  console.clear_screen();
+  offer_change(console, "Do you want to change eta:  %6.3f", "Enter new valuse for eta     ", state.eta);
+  offer_change(console, "\nDo you want to change alpha:  %6.3f", "Enter new value for alpha:     ",
+               state.alpha);
+  offer_change(console, "\nDo you want to change the bound of eta:  %6.3f",
+               "Enter new value for the bound of eta:     ", state.eta_bound);
+  offer_change(console, "\nDo you want to change the increasing rate of eta:  %6.3f",
+               "Enter new value for increasing rate of eta:         ", state.eta_increase_rate);
+}
+
+void ask_epoch_count(SimulatorState&, Console& console, std::int16_t& epochs_to_run) {
+  console.clear_screen();
+  console.write("Enter the number of epochs to train network:  ");
+  const std::optional<long long> typed = read_integer(console);
+  if (!typed) return;  // the text stays for the main menu's next read
+  if (*typed >= kEpochsMin && *typed <= kEpochsMax) {
+    epochs_to_run = static_cast<std::int16_t>(*typed);
+    return;
+  }
+  // A count the menu cannot hold: refuse it rather than wrap it.
+  print(console, "\nThe number of epochs must lie between %d and %d; it stays %d.\n", kEpochsMin,
+        kEpochsMax, int{epochs_to_run});
+  print_newlines(console, 20);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+  wait_for_enter(console);
+}
+
+void set_convergence(SimulatorState& state, Console& console, std::int16_t& converge,
+                     std::string& converge_text) {
+  console.clear_screen();
+  console.write("Do you want to train the network until it converges to an error?  ");
+  if (ask_yes_no(console)) {
+    console.write("\nEnter the rms error to converge to:  ");
+    if (const auto typed = read_real(console)) state.target_error = *typed;
+    converge = 1;
+    converge_text = "ON";
+  } else {
+    converge = 0;
+    converge_text = "OFF";
+  }
+}
+
+void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
+                   std::int16_t converge) {
+  console.clear_screen();
+  if (state.network_defined && state.training_set_loaded) {
+    const int trained = train_epochs(state, console, epochs_to_run, converge);
+    // The total sticks at the largest count it can hold instead of wrapping.
+    state.epochs_run = static_cast<std::int16_t>(std::min(int{state.epochs_run} + trained, kEpochsMax));
+    return;
+  }
+  print_newlines(console, 2);
+  print_spaces(console, 7);
+  console.write("You need to SPECIFY A TRAINING SET and OPEN A NETWORK before learning.\n");
+  print_newlines(console, 18);
+  console.write("Press 'enter' to continue: ");
+  wait_for_enter(console);
+}

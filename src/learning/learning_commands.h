@@ -8,11 +8,17 @@
 #include "shell/console.h"
 #include "shell/state.h"
 
+// Sets the state's error to the error measure, or shows the refusal screen
+// and sets it to 0 when there is no network or no training set.
 void find_error_command(SimulatorState& state, Console& console);
 void adjust_training_parameters(SimulatorState& state, Console& console);
+// A count outside the 16-bit range is refused with a message; the old one stays.
 void ask_epoch_count(SimulatorState& state, Console& console, std::int16_t& epochs_to_run);
 void set_convergence(SimulatorState& state, Console& console, std::int16_t& converge,
                      std::string& converge_text);
+// Trains and adds the epochs completed to epochs_run, which saturates at
+// the largest 16-bit count.
 void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
                    std::int16_t converge);
+// Loops until "q". An amplitude of 0 is refused and the old one kept.
 void transfer_function_menu(SimulatorState& state, Console& console);

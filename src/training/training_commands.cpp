@@ -1,4 +1,61 @@
-// Load a training set.
+// Main-menu command "t": load a training set from a file.
 #include "training/training_commands.h"
 
-void load_training_set(SimulatorState&, Console&) {}
+#include "shell/dialogue.h"
+#include "training/training_file.h"
+
+namespace {
+
+// One line, then the pause; the menu's command line is already consumed.
+void refuse(Console& console, const char* text) {
+  console.write(text);
+  print_newlines(console, 20);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+// The file name's line is still pending: one wait discards it, the next one
+// waits for the user. No training set is left behind.
+void fail(SimulatorState& state, Console& console, const std::string& message) {
+  print(console, "%s\n", message.c_str());
+  state.training_file_name = "empty";
+  state.training_set.clear();
+  state.training_set_loaded = false;
+  print_newlines(console, 22);
+  wait_for_enter(console);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+}  // namespace
+
+void load_training_set(SimulatorState& state, Console& console) {
+  console.clear_screen();
+  if (!state.network_defined) {
+    refuse(console, "A network has to be SPECIFIED before opening a training set.");
+    return;
+  }
+  const int input_count = count_input_nodes(state.network);
+  const int output_count = count_output_nodes(state.network);
+  // Every pair would read no value and the file would never end.
+  if (input_count == 0 && output_count == 0) {
+    refuse(console, "The network has neither input nor output nodes: no training set can be read.");
+    return;
+  }
+  console.write("Enter the file name of the training set: ");
+  const std::string name = read_word(console);
+  std::optional<TextReader> file = TextReader::open(name);
+  if (!file) {
+    fail(state, console, "Unable to open " + name);
+    return;
+  }
+  // Read into a fresh set; the state changes only once the whole file is good.
+  TrainingFileResult result = read_training_set(*file, input_count, output_count);
+  if (!result.set) {
+    fail(state, console, "Unable to read " + result.error.message());
+    return;
+  }
+  state.training_set = std::move(*result.set);
+  state.training_set_loaded = true;
+  state.training_file_name = name;
+}

@@ -1,0 +1,62 @@
+// The learning rule: batch back-propagation of error with a momentum term
+// and an adaptive learning rate. Numeric only: nothing here prints or reads
+// the keyboard; train_epochs (train_epochs.h) reports progress.
+//
+// The trained layers are every layer but the first. Training reads and
+// changes only their nodes and the edges in those nodes' incoming lists.
+// Stored reals are single precision; each formula is worked in double from
+// single-precision operands and rounded where it is stored.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "network/network.h"
+#include "training/training_set.h"
+
+// The four parameters as training reads and adapts them.
+struct LearningParameters {
+  float eta = 0.01f;
+  float alpha = 0.0f;
+  float eta_bound = 0.7f;
+  float eta_increase_rate = 0.01f;
+};
+
+// Puts the targets into the last layer's delta fields, node by node, and
+// stops at the shorter of the two lists.
+void present_targets(const Network& network, const std::vector<float>& targets);
+
+// After the forward pass of one pair, with its targets in the last layer's
+// deltas: the output deltas (target - y) * slope(y), then the hidden deltas
+// from the layer before the last towards the second, each the sum over the
+// outgoing list of weight * target delta times slope(y). Every delta is
+// added to its node's threshold_gradient and delta * source activation to
+// each incoming edge's gradient. The difference target - y is not rounded,
+// only the product; the hidden sum is rounded after every edge.
+void backpropagate_pattern(const Network& network, float amplitude);
+
+// Once per epoch, layers from the last towards the second, nodes in list
+// order, edges in incoming order:
+//   step = eta * gradient + alpha * (weight - previous_weight), rounded;
+//   previous_change = change, change = step;
+//   previous_weight = weight, weight = weight + step;
+// then threshold = threshold + eta * threshold_gradient (no momentum).
+// The accumulators are left for adapt_learning_rate to clear.
+void update_weights(const Network& network, float eta, float alpha);
+
+// Clears the accumulators and measures dot, the single-precision sum of
+// change * previous_change over every trained edge. Then, comparing strictly:
+//   dot > 0: raise eta by eta_increase_rate and alpha by 0.01 when
+//            dot < 1.05 * previous_dot_product and eta < eta_bound - 0.005;
+//   dot <= 0 (or not a number): eta = 0.01, alpha = 0.
+// previous_dot_product becomes dot.
+void adapt_learning_rate(const Network& network, LearningParameters& parameters,
+                         float& previous_dot_product);
+
+// Forward and backward pass of every pair in list order, accumulating.
+void accumulate_epoch(const Network& network, const TrainingSet& set, float amplitude,
+                      std::int16_t symmetric);
+
+// One whole epoch: accumulate, update_weights, adapt_learning_rate.
+void run_epoch(const Network& network, const TrainingSet& set, float amplitude,
+               std::int16_t symmetric, LearningParameters& parameters, float& previous_dot_product);

@@ -1,0 +1,26 @@
+// The error measure: how far the network's outputs lie from the targets of
+// the training set. Numeric only; the commands show its refusal screen.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "network/network.h"
+#include "training/training_set.h"
+
+// Puts the values on the first layer's activations, node by node in list
+// order, and stops at the shorter of the two lists: surplus values are
+// ignored, surplus nodes keep what they had.
+void present_inputs(const Network& network, const std::vector<float>& inputs);
+
+// Half the sum of squares over every pair and output, not a mean and not a
+// root, though the dialogues call it the rms error. Each pair is propagated
+// forward; targets pair with the last layer's nodes by position and the
+// shorter list ends the pairing. Each square is rounded to single precision
+// and added to a single-precision sum in pair order, then in node order; the
+// halving is rounded once more.
+//
+// Leaves every node with the activations of the last pair; changes nothing
+// that training reads (deltas, weights, thresholds, accumulators).
+float compute_error(const Network& network, const TrainingSet& set, float amplitude,
+                    std::int16_t symmetric);

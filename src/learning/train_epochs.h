@@ -1,0 +1,34 @@
+// Training for a number of epochs, with its report: a progress line every
+// 20 epochs, or in converge mode one line of the convergence bar, which can
+// end training early. The arithmetic lives in backprop.h; this layer only
+// runs it and prints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/console.h"
+#include "shell/state.h"
+
+constexpr int kReportEvery = 20;
+
+// "%12d   eta: %6.3f  error: %-15.9f\n"; an overflowed error shows as inf
+// or nan, as printf writes them.
+std::string progress_line(int epoch, float eta, float error);
+
+// The bar's scale: 79 columns per unit of error, truncated toward zero, at
+// most 79. An error too large to scale, or not a number, sits at 79 too.
+int convergence_column(float error);
+
+// One line of the bar: the mark after convergence_column(error) blanks, "<"
+// when the error fell below previous_error, ">" otherwise. False (stop) when
+// the error is below target_error; otherwise previous_error becomes the
+// error and the answer is true.
+bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error);
+
+// Runs up to epochs_to_run epochs on the state's network and training set,
+// which must both be there, and returns how many it completed. The learning
+// rate is adapted once before the first epoch and after every epoch; eta and
+// alpha in the state follow it.
+std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
+                          std::int16_t converge);

@@ -1,0 +1,86 @@
+// Main-menu command "m": the amplitude and the symmetry of the transfer
+// function.
+#include "learning/transfer_menu.h"
+
+#include "learning/learning_commands.h"
+#include "shell/dialogue.h"
+
+namespace {
+
+void draw_transfer_menu(const SimulatorState& state, Console& console) {
+  console.clear_screen();
+  print_newlines(console, 5);
+  print_spaces(console, 20);
+  console.write("TRANSFER FUNCTION OPTIONS");
+  print_newlines(console, 3);
+  print_spaces(console, 14);
+  console.write("(m)  Set amplitude 'M' of transfer function.\n");
+  print_spaces(console, 14);
+  console.write("(s)  Switch symmetry about 'x' axis on/off\n");
+  print_spaces(console, 14);
+  console.write("(q)  Quit.\n\n");
+  print_spaces(console, 14);
+  console.write("     STATUS:");
+  print_spaces(console, 4);
+  print(console, "     M:          %-6.2f\n", double{state.amplitude});
+  print_spaces(console, 30);
+  print(console, "     Symmetry:  %4s\n\n", state.symmetry_text.c_str());
+  print_spaces(console, 14);
+  print(console, "     OFF:  bounded between f(x) = 0.0, %-6.2f\n", double{state.amplitude});
+  print_spaces(console, 14);
+  console.write("     ON:   symmetric about the 'x' axis.\n\n");
+  print_newlines(console, 5);
+  console.write("Enter command letter:  ");
+}
+
+// Every transfer evaluation divides by M: a zero is refused and the old
+// amplitude kept. The typed line is still pending: one wait discards it, the
+// next waits for the user.
+void refuse_zero_amplitude(const SimulatorState& state, Console& console) {
+  print(console, "\nThe amplitude M must not be 0; it stays %.2f.\n", double{state.amplitude});
+  print_newlines(console, 20);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+  wait_for_enter(console);
+}
+
+}  // namespace
+
+std::optional<float> ask_amplitude(Console& console) {
+  console.clear_screen();
+  console.write("Enter new value:  ");
+  return read_real(console);
+}
+
+void toggle_symmetry(SimulatorState& state) {
+  if (state.symmetric != 0) {
+    state.symmetric = 0;
+    state.symmetry_text = "OFF";
+  } else {
+    state.symmetric = 1;
+    state.symmetry_text = "ON";
+  }
+}
+
+void transfer_function_menu(SimulatorState& state, Console& console) {
+  while (true) {
+    draw_transfer_menu(state, console);
+    char letter = read_command_letter(console);
+    while (letter != 'm' && letter != 's' && letter != 'q') {
+      console.write("Enter one of these letters (m, s, q):  ");
+      letter = read_command_letter(console);
+    }
+    if (letter == 'q') return;
+    if (letter == 's') {
+      toggle_symmetry(state);
+      continue;
+    }
+    const std::optional<float> amplitude = ask_amplitude(console);
+    if (!amplitude) continue;  // not a number: M stays, the text is read next
+    if (*amplitude == 0.0f) {
+      refuse_zero_amplitude(state, console);
+    } else {
+      state.amplitude = *amplitude;
+    }
+  }
+}

@@ -1,0 +1,38 @@
+// The training-set file: real numbers separated by any white space, read as
+// pairs of n_in inputs followed by n_out targets until only white space is
+// left. Line structure means nothing. This reader never prints: it hands
+// back the set, or an error that names the file, the line and the text that
+// stood where a number belonged.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "storage/text_reader.h"
+#include "training/training_set.h"
+
+struct TrainingFileError {
+  std::string file;
+  int line = 0;
+  std::string expected;  // "a number"
+  std::string found;     // the text met instead, up to the end of its line
+  // "xor.trn, line 3: expected a number, found "abc""
+  std::string message() const;
+};
+
+struct TrainingFileResult {
+  std::optional<TrainingSet> set;  // empty when the file was refused
+  TrainingFileError error;         // meaningful only when set is empty
+};
+
+// Reads pairs from the reader's position to the end of its text.
+//
+// The first pair exists before the end is first looked for, so a text with
+// no value at all gives one pair with two empty vectors. A text that ends in
+// the middle of a pair completes that pair with zeros. Anything else that is
+// not a number refuses the whole file.
+//
+// With input_count and output_count both 0 no pair would ever consume a
+// value; such a text is refused unless it is only white space.
+[[nodiscard]] TrainingFileResult read_training_set(TextReader& reader, int input_count,
+                                                   int output_count);

@@ -1,0 +1,118 @@
+#include "training/training_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/network_builder.h"
+
+namespace {
+
+std::string lines(int count) { return std::string(static_cast<std::size_t>(count), '\n'); }
+
+// A file under the test's temporary folder, named after the test.
+std::string write_file(const std::string& text) {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path = testing::TempDir() + info->test_suite_name() + "_" + info->name() + ".trn";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+class LoadTrainingSet : public testing::Test {
+ protected:
+  LoadTrainingSet() {
+    make_layers(state.network, {2, 2, 1});
+    state.network_defined = true;
+    // An earlier set, to see whether it survives.
+    state.training_set = {{{9, 9}, {9}}};
+    state.training_set_loaded = true;
+    state.training_file_name = "old.trn";
+  }
+  void expect_earlier_set_kept() {
+    EXPECT_TRUE(state.training_set_loaded);
+    EXPECT_EQ(state.training_file_name, "old.trn");
+    ASSERT_EQ(state.training_set.size(), 1u);
+    EXPECT_EQ(state.training_set[0].targets, std::vector<float>{9});
+  }
+  void expect_no_set() {
+    EXPECT_FALSE(state.training_set_loaded);
+    EXPECT_EQ(state.training_file_name, "empty");
+    EXPECT_TRUE(state.training_set.empty());
+  }
+  SimulatorState state;
+};
+
+TEST_F(LoadTrainingSet, LoadsTheFileAndTakesItsName) {
+  const std::string path = write_file("0 0 0\r\n0 1 1\r\n1 0 1\r\n1 1 0\r\n\x1a");
+  ScriptConsole console{path + "\n"};
+  load_training_set(state, console);
+  EXPECT_EQ(console.output(), "\fEnter the file name of the training set: ");
+  EXPECT_EQ(console.pending_input(), "\n");  // the menu's next read skips it
+  EXPECT_TRUE(state.training_set_loaded);
+  EXPECT_EQ(state.training_file_name, path);
+  ASSERT_EQ(state.training_set.size(), 4u);
+  EXPECT_EQ(state.training_set[2].inputs, (std::vector<float>{1, 0}));
+  EXPECT_EQ(state.training_set[2].targets, std::vector<float>{1});
+}
+
+TEST_F(LoadTrainingSet, WithoutANetworkRefusesAndKeepsTheEarlierSet) {
+  state.network_defined = false;
+  ScriptConsole console{"\nxor.trn\n"};
+  load_training_set(state, console);
+  EXPECT_EQ(console.output(), "\fA network has to be SPECIFIED before opening a training set." + lines(20) +
+                                  "Press 'enter' to continue:  ");
+  EXPECT_EQ(console.pending_input(), "xor.trn\n");
+  expect_earlier_set_kept();
+}
+
+TEST_F(LoadTrainingSet, ANetworkWithoutInputOrOutputNodesIsRefused) {
+  for (bool has_layers : {true, false}) {
+    SCOPED_TRACE(has_layers ? "empty layers" : "no layer");
+    if (has_layers) {
+      make_layers(state.network, {0, 3, 0});
+    } else {
+      state.network.clear();
+    }
+    ScriptConsole console{"\n"};
+    load_training_set(state, console);
+    EXPECT_EQ(console.output(),
+              "\fThe network has neither input nor output nodes: no training set can be read." + lines(20) +
+                  "Press 'enter' to continue:  ");
+    EXPECT_EQ(console.pending_input(), "");
+    expect_earlier_set_kept();
+  }
+}
+
+TEST_F(LoadTrainingSet, AFileThatCannotBeOpenedLeavesNoSet) {
+  const std::string path = testing::TempDir() + "no-such-folder/xor.trn";
+  ScriptConsole console{path + " rest of line\n\nmore"};
+  load_training_set(state, console);
+  EXPECT_EQ(console.output(), "\fEnter the file name of the training set: Unable to open " + path + "\n" +
+                                  lines(22) + "Press 'enter' to continue:  ");
+  EXPECT_EQ(console.pending_input(), "more");
+  expect_no_set();
+}
+
+TEST_F(LoadTrainingSet, TextThatIsNotANumberLeavesNoSet) {
+  const std::string path = write_file("0 0 0\n0 1 one\n");
+  ScriptConsole console{path + "\n\n"};
+  load_training_set(state, console);
+  EXPECT_EQ(console.output(), "\fEnter the file name of the training set: Unable to read " + path +
+                                  ", line 2: expected a number, found \"one\"\n" + lines(22) +
+                                  "Press 'enter' to continue:  ");
+  EXPECT_EQ(console.pending_input(), "");
+  expect_no_set();
+}
+
+TEST_F(LoadTrainingSet, ASecondLoadReplacesTheFirst) {
+  const std::string path = write_file("1 2 3\n");
+  ScriptConsole console{path + "\n"};
+  load_training_set(state, console);
+  ASSERT_EQ(state.training_set.size(), 1u);
+  EXPECT_EQ(state.training_set[0].inputs, (std::vector<float>{1, 2}));
+  EXPECT_EQ(state.training_set[0].targets, std::vector<float>{3});
+}
+
+}  // namespace
