@@ -9,7 +9,8 @@
 
 #include "learning/backprop.h"
 #include "learning/error.h"
-#include "network_loader.h"
+#include "shell/state.h"
+#include "storage/network_file.h"
 #include "storage/text_reader.h"
 #include "training/training_file.h"
 
@@ -29,10 +30,25 @@ long long count_edges(const Network& network) {
 
 bool load(SimulatorState& state, const std::string& network_file, const std::string& set_file,
           benchmark::State& bench) {
-  if (!load_network_for_bench(kDataDir + "/" + network_file, state)) {
-    bench.SkipWithError(("cannot load " + network_file).c_str());
+  std::optional<TextReader> net = TextReader::open(kDataDir + "/" + network_file);
+  if (!net) {
+    bench.SkipWithError(("cannot open " + network_file).c_str());
     return false;
   }
+  auto read = read_network(*net);
+  if (auto* error = std::get_if<FileError>(&read)) {
+    bench.SkipWithError(error->message().c_str());
+    return false;
+  }
+  LoadedNetwork& loaded = std::get<LoadedNetwork>(read);
+  state.network = std::move(loaded.network);
+  state.eta = loaded.parameters.eta;
+  state.alpha = loaded.parameters.alpha;
+  state.eta_bound = loaded.parameters.eta_bound;
+  state.eta_increase_rate = loaded.parameters.eta_increase_rate;
+  state.amplitude = loaded.parameters.amplitude;
+  state.symmetric = loaded.parameters.symmetric;
+  state.network_defined = true;
   std::optional<TextReader> file = TextReader::open(kDataDir + "/" + set_file);
   if (!file) {
     bench.SkipWithError(("cannot open " + set_file).c_str());

@@ -2,7 +2,6 @@
 #include "shell/console.h"
 
 #include <cstdarg>
-#include <vector>
 
 int Console::peek(std::size_t ahead) {
   while (lookahead_.size() <= ahead) {
@@ -55,29 +54,6 @@ std::string ScriptConsole::pending_input() {
 int ScriptConsole::read_byte() {
   if (position_ >= script_.size()) return kEndOfInput;
   return static_cast<unsigned char>(script_[position_++]);
-}
-
-namespace {
-std::string vprintf_string(const char* format, std::va_list args) {
-  std::va_list copy;
-  va_copy(copy, args);
-  char small[256];
-  const int length = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (length < 0) return {};
-  if (static_cast<std::size_t>(length) < sizeof small) return std::string(small, static_cast<std::size_t>(length));
-  std::vector<char> large(static_cast<std::size_t>(length) + 1);
-  std::vsnprintf(large.data(), large.size(), format, args);
-  return std::string(large.data(), static_cast<std::size_t>(length));
-}
-}  // namespace
-
-std::string printf_string(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::string text = vprintf_string(format, args);
-  va_end(args);
-  return text;
 }
 
 void print(Console& console, const char* format, ...) {

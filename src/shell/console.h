@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/text_format.h"
+
 constexpr int kEndOfInput = -1;
 
 // Thrown by the dialogue helpers when standard input ends at a prompt. main
@@ -75,10 +77,6 @@ class ScriptConsole final : public Console {
   std::size_t position_ = 0;
   std::string output_;
 };
-
-// printf into a std::string; every number on a screen or in a file is
-// formatted through here.
-[[gnu::format(printf, 1, 2)]] std::string printf_string(const char* format, ...);
 
 // printf onto the console.
 [[gnu::format(printf, 2, 3)]] void print(Console& console, const char* format, ...);

@@ -7,36 +7,17 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "shell/text_format.h"
+
 namespace {
 
 constexpr long long kInt16Lowest = -32768;
 constexpr long long kInt16Highest = 32767;
-
-[[gnu::format(printf, 1, 2)]] std::string format(const char* pattern, ...) {
-  std::va_list args;
-  va_start(args, pattern);
-  std::va_list again;
-  va_copy(again, args);
-  char buffer[256];
-  const int length = std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  std::string text;
-  if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer) {
-    text.assign(buffer, static_cast<std::size_t>(length));
-  } else if (length > 0) {
-    text.resize(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), pattern, again);
-    text.resize(static_cast<std::size_t>(length));
-  }
-  va_end(again);
-  return text;
-}
 
 // Reads the fields of a network file one by one. The first field that
 // cannot be read ends the reading: every read after it fails at once, and
@@ -52,9 +33,9 @@ class FieldReader {
     if (!number) return fail_here(what);
     if (*number < lowest || *number > kInt16Highest) {
       const bool beyond_long_long = *number == LLONG_MIN || *number == LLONG_MAX;
-      fail(format("%.*s from %lld to %lld", static_cast<int>(what.size()), what.data(), lowest,
+      fail(printf_string("%.*s from %lld to %lld", static_cast<int>(what.size()), what.data(), lowest,
                   kInt16Highest),
-           beyond_long_long ? "a number far beyond that range" : format("%lld", *number));
+           beyond_long_long ? "a number far beyond that range" : printf_string("%lld", *number));
       return false;
     }
     value = static_cast<std::int16_t>(*number);
@@ -91,7 +72,7 @@ class FieldReader {
   TextReader& in_;
 };
 
-std::string node_name(int node, int layer) { return format("node %d of layer %d", node, layer); }
+std::string node_name(int node, int layer) { return printf_string("node %d of layer %d", node, layer); }
 
 void read_parameters(FieldReader& in, NetworkParameters& p) {
   in.integer(p.layer_count, "a layer count", 1);
@@ -107,7 +88,7 @@ void read_parameters(FieldReader& in, NetworkParameters& p) {
 void read_layers(TextReader& reader, FieldReader& in, Network& network) {
   for (Layer* layer = network.first_layer; layer != nullptr && !in.error; layer = layer->next) {
     std::int16_t count = 0;
-    if (!in.integer(count, format("the node count of layer %d", layer->number), 0)) return;
+    if (!in.integer(count, printf_string("the node count of layer %d", layer->number), 0)) return;
     // Every node line overwrites both start values.
     append_nodes(network, layer, count, 0.0f, 0.0f);
     reader.skip_line();
@@ -168,14 +149,14 @@ std::variant<LoadedNetwork, FileError> read_network(TextReader& reader) {
 }
 
 std::string network_file_text(const NetworkParameters& p, const Network& network) {
-  std::string text = format("%d ", int{p.layer_count});
-  text += format("%f %f %d %d %f %f %f\n", double{p.eta}, double{p.alpha}, int{p.epochs_run},
+  std::string text = printf_string("%d ", int{p.layer_count});
+  text += printf_string("%f %f %d %d %f %f %f\n", double{p.eta}, double{p.alpha}, int{p.epochs_run},
                  int{p.symmetric}, double{p.amplitude}, double{p.eta_increase_rate},
                  double{p.eta_bound});
   for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
-    text += format("%d\n", count_nodes(layer->first_node));
+    text += printf_string("%d\n", count_nodes(layer->first_node));
     for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
-      text += format("%d  %d  %10.6f  %10.6f\n", int{node->layer_number}, int{node->number},
+      text += printf_string("%d  %d  %10.6f  %10.6f\n", int{node->layer_number}, int{node->number},
                      double{node->activation}, double{node->threshold});
     }
   }
@@ -184,7 +165,7 @@ std::string network_file_text(const NetworkParameters& p, const Network& network
        layer = layer->next) {
     for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
       for (const Edge* edge = node->outgoing; edge != nullptr; edge = edge->next_outgoing) {
-        text += format("%d  %d  %f  %d  %d\n", int{layer->number}, int{node->number},
+        text += printf_string("%d  %d  %f  %d  %d\n", int{layer->number}, int{node->number},
                        double{edge->weight}, int{edge->target->number},
                        int{edge->target->layer_number});
       }

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "network/network.h"
+#include "storage/file_error.h"
 #include "storage/text_reader.h"
 
 // The values of the header line, in the order the file holds them.
@@ -33,15 +34,6 @@ struct NetworkParameters {
 struct LoadedNetwork {
   NetworkParameters parameters;
   Network network;
-};
-
-// Why a file could not be read: in xor.net, on line 4, "the node count of
-// layer 2" was expected and "\"abc\"" found.
-struct FileError {
-  std::string file;
-  int line = 0;          // the physical line, from 1
-  std::string expected;  // "the node count of layer 2 from 0 to 32767"
-  std::string found;     // "\"abc\"", "40000", "the end of the file"
 };
 
 // Reads one network file from the reader's position to its end into a new

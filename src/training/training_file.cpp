@@ -5,13 +5,15 @@
 
 namespace {
 
-TrainingFileError error_at(const TextReader& reader, std::string expected) {
-  return TrainingFileError{reader.name(), reader.line(), std::move(expected), reader.upcoming_text()};
+FileError error_at(const TextReader& reader, std::string expected) {
+  std::string found = "\"";
+  found.append(reader.upcoming_text()).append("\"");
+  return FileError{reader.name(), reader.line(), std::move(expected), std::move(found)};
 }
 
 // Fills count values of the vector from the reader. A value that cannot be
 // read because the text has ended stays 0.0; any other failure is an error.
-std::optional<TrainingFileError> read_values(TextReader& reader, int count, std::vector<float>& values) {
+std::optional<FileError> read_values(TextReader& reader, int count, std::vector<float>& values) {
   for (int i = 0; i < count; ++i) {
     float& value = values.emplace_back(0.0f);
     if (reader.at_end_of_file()) continue;
@@ -23,10 +25,6 @@ std::optional<TrainingFileError> read_values(TextReader& reader, int count, std:
 }
 
 }  // namespace
-
-std::string TrainingFileError::message() const {
-  return file + ", line " + std::to_string(line) + ": expected " + expected + ", found \"" + found + "\"";
-}
 
 TrainingFileResult read_training_set(TextReader& reader, int input_count, int output_count) {
   TrainingSet set(1);

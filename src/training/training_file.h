@@ -8,21 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "storage/file_error.h"
 #include "storage/text_reader.h"
 #include "training/training_set.h"
 
-struct TrainingFileError {
-  std::string file;
-  int line = 0;
-  std::string expected;  // "a number"
-  std::string found;     // the text met instead, up to the end of its line
-  // "xor.trn, line 3: expected a number, found "abc""
-  std::string message() const;
-};
-
 struct TrainingFileResult {
   std::optional<TrainingSet> set;  // empty when the file was refused
-  TrainingFileError error;         // meaningful only when set is empty
+  FileError error;         // meaningful only when set is empty
 };
 
 // Reads pairs from the reader's position to the end of its text.
