@@ -173,6 +173,42 @@ TEST(NetworkFile, NetworksWrittenByTheProgramReadBackToTheSameBytes) {
   }
 }
 
+// The edit menu's "r" leaves the older of two parallel edges into the node
+// it takes out in the source's outgoing list. No node line names that node
+// any more: written out, the edge would make the file unreadable, or attach
+// to a node added later under the same number.
+TEST(NetworkFile, EdgesIntoANodeTakenOutOfItsLayerAreNotWritten) {
+  Network network;
+  make_layers(network, {2, 2, 1});
+  connect_fully(network, {0.5f, -0.25f, 1.5f, 0.75f, 2.0f, -1.0f});
+  Node& removed = node_at(network, 2, 2);
+  create_edge(network, &node_at(network, 1, 1), &removed)->weight = 0.125f;
+  unlink_edges_into(network, &removed);
+  unlink_edges_from(network, &removed);
+  node_at(network, 2, 1).next = nullptr;
+  ASSERT_EQ(node_at(network, 1, 1).outgoing->target, &removed);  // the stray edge
+
+  const NetworkParameters parameters{3, 0.01f, 0.0f, 0, 0, 1.0f, 0.01f, 0.7f};
+  const std::string header = "3 0.010000 0.000000 0 0 1.000000 0.010000 0.700000\n";
+  const std::string edges =
+      "1  1  0.500000  1  2\n"
+      "1  2  1.500000  1  2\n"
+      "2  1  2.000000  1  3\n";
+  const std::string output_layer = "1\n3  1    0.000000    0.000000\n";
+  const std::string input_layer = "2\n1  1    0.000000    0.000000\n1  2    0.000000    0.000000\n";
+  const std::string saved = network_file_text(parameters, network);
+  EXPECT_EQ(saved, header + input_layer + "1\n2  1    0.000000    0.000000\n" + output_layer + edges);
+  EXPECT_EQ(rewritten(saved), saved);
+
+  // A node added in its place is a new node, with no edge into it.
+  append_nodes(network, network.first_layer->next, 1, 0.0f, 0.0f);
+  const std::string with_new_node = network_file_text(parameters, network);
+  EXPECT_EQ(with_new_node, header + input_layer +
+                               "2\n2  1    0.000000    0.000000\n2  2    0.000000    0.000000\n" +
+                               output_layer + edges);
+  EXPECT_EQ(rewritten(with_new_node), with_new_node);
+}
+
 struct Variant {
   const char* name;
   std::string text;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "shell/text_format.h"
 
@@ -160,11 +161,20 @@ std::string network_file_text(const NetworkParameters& p, const Network& network
                      double{node->activation}, double{node->threshold});
     }
   }
-  // Edges that leave the last layer are not written.
+  // Edges that leave the last layer are not written. Nor is an edge into a
+  // node that no layer holds any more (removing a node unlinks only the
+  // newest of parallel edges into it): no node line names that node, so
+  // reading the file back would refuse the edge, or attach it to a node added
+  // later under the same number.
+  std::unordered_set<const Node*> in_layers;
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    for (const Node* node = layer->first_node; node != nullptr; node = node->next) in_layers.insert(node);
+  }
   for (const Layer* layer = network.first_layer; layer != nullptr && layer->next != nullptr;
        layer = layer->next) {
     for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
       for (const Edge* edge = node->outgoing; edge != nullptr; edge = edge->next_outgoing) {
+        if (!in_layers.contains(edge->target)) continue;
         text += printf_string("%d  %d  %f  %d  %d\n", int{layer->number}, int{node->number},
                        double{edge->weight}, int{edge->target->number},
                        int{edge->target->layer_number});
