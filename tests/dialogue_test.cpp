@@ -1,6 +1,10 @@
 #include "shell/dialogue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <optional>
 #include <string>
@@ -173,6 +177,28 @@ TEST(TextReader, SkipLineStopsBeforeTheLineEnd) {
   reader.skip_line();
   reader.skip_line();  // harmless when already at the line end
   EXPECT_EQ(reader.read_integer(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextReader, OpensOnlyRegularFilesAndNeverWaitsOnAPipe) {
+  const std::string folder = testing::TempDir() + "/text_reader_special";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(TextReader::open(pipe).has_value());  // no writer: refused at once
+  EXPECT_FALSE(TextReader::open("/dev/zero").has_value());
+  EXPECT_FALSE(TextReader::open(folder).has_value());
+  EXPECT_FALSE(TextReader::open(folder + "/missing").has_value());
+  const std::string plain = folder + "/plain";
+  std::ofstream{plain} << "1 2\n";
+  auto reader = TextReader::open(plain);
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(reader->read_integer(), 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "productions/production_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,19 @@ TEST(SwitchSaveProductions, AFailedOpenTurnsSavingOffEvenWhenItWasOn) {
   EXPECT_EQ(values.log_file_name, "empty");
   EXPECT_FALSE(values.log_open);
   EXPECT_FALSE(values.log_file.is_open());
+}
+
+TEST(SwitchSaveProductions, APipeThatNobodyReadsIsRefusedAtOnce) {
+  const std::string pipe = temp_path("unread.pipe");
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  SwitchValues values;
+  ScriptConsole console{"y\n" + pipe + "\n\n"};
+  run_switch(values, console);
+  EXPECT_FALSE(values.log_open);
+  EXPECT_EQ(values.log_switch_text, "OFF");
+  EXPECT_NE(console.output().find("There are problems opening file " + pipe + "."), std::string::npos);
+  std::remove(pipe.c_str());
 }
 
 TEST(SwitchSaveProductions, AReplacedLogKeepsWhatItHolds) {

@@ -1,6 +1,10 @@
 // Reading text files with the grammar of the formatted conversions.
 #include "storage/text_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "shell/number_syntax.h"
 
 namespace {
@@ -28,8 +32,22 @@ TextReader::TextReader(std::string text, std::string name)
 }
 
 std::optional<TextReader> TextReader::open(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file{std::fopen(path.c_str(), "rb")};
-  if (!file) return std::nullopt;
+  // Only a regular file is read: a pipe with no writer would wait for ever
+  // and a device such as /dev/zero would never end. Opening without waiting
+  // lets a pipe be refused like any file that cannot be opened.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(descriptor, F_SETFL, O_RDONLY) != 0) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file{::fdopen(descriptor, "rb")};
+  if (!file) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
   auto text = read_all(file.get());
   if (!text) return std::nullopt;
   TextReader reader{std::move(*text), path};

@@ -19,7 +19,8 @@ class TextReader {
   // A reader over text already in memory (tests, or a file just read).
   TextReader(std::string text, std::string name);
 
-  // Opens and reads the file; empty when it cannot be opened or read.
+  // Opens and reads the file; empty when it cannot be opened or read, or is
+  // not a regular file (a folder, a pipe, a device).
   static std::optional<TextReader> open(const std::string& path);
 
   // Skips white space; true when nothing else is left. Otherwise the next
