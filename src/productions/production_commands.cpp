@@ -10,8 +10,6 @@
 
 namespace {
 
-// A listing pauses once its line count passes this.
-constexpr int kPageLines = 18;
 // Numbers of one production on a line of the listing: eight of " %7.3f"
 // fill 64 columns of the 80.
 constexpr int kListedPerLine = 8;
@@ -168,15 +166,7 @@ void view_production_file(SimulatorState& state, Console& console) {
     file.skip_line();
     console.write("\n");
     lines += 2;
-    if (lines > kPageLines) {
-      print_newlines(console, 1);
-      console.write("More productions coming, press 'enter':  ");
-      wait_for_enter(console);
-      console.clear_screen();
-      lines = 0;
-    } else {
-      ++lines;
-    }
+    pause_when_screen_full(console, lines);
   }
   finish_listing(console);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Screen lines of the file runner before it pauses.
+// Screen lines of a listing or a file run before it pauses.
 constexpr int kPageLines = 18;
 // The labels "Input vector:   " and "Output vector:  " are this wide, and so
 // is the indent of a continuation line.
@@ -115,15 +115,7 @@ void productions_from_file(SimulatorState& state, Console& console, bool log_ope
     entry.commit();
 
     file.skip_line();
-    if (lines > kPageLines) {
-      print_newlines(console, 1);
-      console.write("More productions coming, press 'enter':  ");
-      wait_for_enter(console);
-      console.clear_screen();
-      lines = 0;
-    } else {
-      ++lines;
-    }
+    pause_when_screen_full(console, lines);
   }
   print_newlines(console, 1);
   console.write("To continue press 'Enter': ");
@@ -171,4 +163,16 @@ void productions_from_keyboard(SimulatorState& state, Console& console, bool log
     entry.commit();
     console.write("Do you want more productions? ");
   } while (ask_yes_no(console));
+}
+
+void pause_when_screen_full(Console& console, int& lines) {
+  if (lines > kPageLines) {
+    print_newlines(console, 1);
+    console.write("More productions coming, press 'enter':  ");
+    wait_for_enter(console);
+    console.clear_screen();
+    lines = 0;
+  } else {
+    ++lines;
+  }
 }

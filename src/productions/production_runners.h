@@ -25,3 +25,9 @@ void productions_from_keyboard(SimulatorState& state, Console& console, bool log
 // The next number of a production file; a number that cannot be read (a word,
 // or the end of the file) counts as 0 and consumes nothing.
 float read_production_value(TextReader& file);
+
+// After each production of a listing or a run from the file: once the line
+// count has passed a screenful, "More productions coming, press 'enter':  ",
+// a wait and a cleared screen start the count again; otherwise the count
+// takes one more line.
+void pause_when_screen_full(Console& console, int& lines);
