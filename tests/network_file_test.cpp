@@ -86,6 +86,30 @@ std::string rewritten(std::string_view text) {
   return network_file_text(loaded.parameters, loaded.network);
 }
 
+// A network file as the program writes it: fully connected between
+// neighbouring layers, weights and thresholds from a fixed sequence within
+// [-0.5, 0.5]. A 64-32-10 network makes a file of about 60,000 bytes.
+std::string random_network_text(std::initializer_list<int> nodes_per_layer) {
+  Network network;
+  make_layers(network, nodes_per_layer);
+  std::uint32_t state = 12345;
+  auto draw = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<float>(static_cast<int>(state >> 8) % 1000001 - 500000) / 1000000.0f;
+  };
+  std::vector<float> weights;
+  int edges = 0;
+  for (auto it = nodes_per_layer.begin(); it + 1 < nodes_per_layer.end(); ++it) edges += *it * *(it + 1);
+  for (int i = 0; i < edges; ++i) weights.push_back(draw());
+  connect_fully(network, weights);
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) node->threshold = draw();
+  }
+  const NetworkParameters parameters{static_cast<std::int16_t>(nodes_per_layer.size()), 0.01f, 0.0f, 0, 0,
+                                     1.0f, 0.01f, 0.7f};
+  return network_file_text(parameters, network);
+}
+
 std::string with_crlf(std::string_view text) {
   std::string crlf;
   for (char c : text) {
@@ -164,13 +188,14 @@ TEST(NetworkFile, SavingALoadedFileReversesEdgesAndSavingAgainRestoresThem) {
 }
 
 TEST(NetworkFile, NetworksWrittenByTheProgramReadBackToTheSameBytes) {
-  for (const char* path : {BPNET_DATA_DIR "/net-2-2-1.net", BPNET_DATA_DIR "/net-64-32-10.net",
-                           BPNET_EXAMPLES_DIR "/xor.net"}) {
+  for (const char* path : {BPNET_TEST_DATA_DIR "/net-2-2-1.net", BPNET_EXAMPLES_DIR "/xor.net"}) {
     SCOPED_TRACE(path);
     const std::string original = read_file(path);
     ASSERT_FALSE(original.empty());
     EXPECT_EQ(rewritten(rewritten(original)), original);
   }
+  const std::string digits_sized = random_network_text({64, 32, 10});
+  EXPECT_EQ(rewritten(rewritten(digits_sized)), digits_sized);
 }
 
 // The edit menu's "r" leaves the older of two parallel edges into the node
@@ -393,7 +418,7 @@ TEST(ReplaceFile, AFailedWriteLeavesTheEarlierFileAsItWas) {
   const fs::path folder = fresh_folder();
   const fs::path path = folder / "net1";
   write_file(path, kWorkedExample);
-  const std::string bigger = read_file(BPNET_DATA_DIR "/net-64-32-10.net");
+  const std::string bigger = random_network_text({64, 32, 10});
   ASSERT_GT(bigger.size(), 20000u);
   for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, bigger.size() - 1}) {
     SCOPED_TRACE(limit);

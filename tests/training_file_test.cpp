@@ -96,7 +96,7 @@ TEST(ReadTrainingSet, TheShippedFilesLoad) {
   EXPECT_EQ((*xor_set.set)[3].inputs, (std::vector<float>{1, 1}));
   EXPECT_EQ((*xor_set.set)[3].targets, std::vector<float>{0});
 
-  std::optional<TextReader> digits_file = TextReader::open(BPNET_DATA_DIR "/digits.trn");
+  std::optional<TextReader> digits_file = TextReader::open(BPNET_EXAMPLES_DIR "/digits.trn");
   ASSERT_TRUE(digits_file.has_value());
   const TrainingFileResult digits = read_training_set(*digits_file, 64, 10);
   ASSERT_TRUE(digits.set.has_value()) << digits.error.message();
