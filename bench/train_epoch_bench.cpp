@@ -9,9 +9,9 @@
 
 #include "learning/backprop.h"
 #include "learning/error.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "storage/network_file.h"
-#include "storage/text_reader.h"
+#include "text/text_reader.h"
 #include "training/training_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "storage/text_reader.h"
+#include "text/text_reader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "network/transfer.h"
-#include "shell/random.h"
+#include "network/random.h"
 #include "support/network_builder.h"
 #include "support/network_description.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/random.h"
+#include "network/random.h"
 #include "support/files.h"
 #include "support/network_builder.h"
 #include "support/size_limit.h"

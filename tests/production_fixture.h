@@ -9,8 +9,8 @@
 #include <string>
 
 #include "network/network.h"
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 #include "support/network_builder.h"
 
 namespace production_testing {

@@ -1,4 +1,4 @@
-#include "shell/random.h"
+#include "network/random.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

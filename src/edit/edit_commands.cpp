@@ -7,7 +7,7 @@
 
 #include "edit/edge_commands.h"
 #include "edit/views.h"
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

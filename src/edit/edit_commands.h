@@ -2,8 +2,8 @@
 // The edge commands live in edge_commands.h, the listings in views.h.
 #pragma once
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 // Refuses without a network; otherwise loops until "q".
 void edit_and_view_menu(SimulatorState& state, Console& console);

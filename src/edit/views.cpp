@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the training set ("t"). They change nothing.
 #pragma once
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 // Edges leaving every layer but the last, in list order; pauses every 20
 // rows, the empty line that opens a layer's block counting as a row.

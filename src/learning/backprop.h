@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "network/network.h"
-#include "training/training_set.h"
+#include "network/training_set.h"
 
 // The four parameters as training reads and adapts them.
 struct LearningParameters {

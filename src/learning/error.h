@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "network/network.h"
-#include "training/training_set.h"
+#include "network/training_set.h"
 
 // Puts the values on the first layer's activations, node by node in list
 // order, and stops at the shorter of the two lists: surplus values are

@@ -7,7 +7,7 @@
 
 #include "learning/error.h"
 #include "learning/train_epochs.h"
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

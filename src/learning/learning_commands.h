@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 // Sets the state's error to the error measure, or shows the refusal screen
 // and sets it to 0 when there is no network or no training set.
@@ -20,5 +20,3 @@ void set_convergence(SimulatorState& state, Console& console, std::int16_t& conv
 // the largest 16-bit count.
 void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
                    std::int16_t converge);
-// Loops until "q". An amplitude of 0 is refused and the old one kept.
-void transfer_function_menu(SimulatorState& state, Console& console);

@@ -3,7 +3,7 @@
 
 #include "learning/backprop.h"
 #include "learning/error.h"
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

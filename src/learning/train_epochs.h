@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 constexpr int kReportEvery = 20;
 

@@ -3,7 +3,7 @@
 #include "learning/transfer_menu.h"
 
 #include "learning/learning_commands.h"
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

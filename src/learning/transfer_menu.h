@@ -1,11 +1,10 @@
-// The two dialogues of the transfer function menu ("m"); the menu itself is
-// declared with the other main-menu commands in learning_commands.h.
+// The transfer function menu ("m") and its two dialogues.
 #pragma once
 
 #include <optional>
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 // Clears the screen and reads a real; empty when no number was typed, in
 // which case the text stays pending.
@@ -13,3 +12,6 @@ std::optional<float> ask_amplitude(Console& console);
 
 // ON becomes OFF, anything else (OFF, or a 2 from a file) becomes ON.
 void toggle_symmetry(SimulatorState& state);
+
+// Loops until "q". An amplitude of 0 is refused and the old one kept.
+void transfer_function_menu(SimulatorState& state, Console& console);

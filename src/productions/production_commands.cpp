@@ -6,7 +6,7 @@
 
 #include "network/network.h"
 #include "productions/production_runners.h"
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "productions/clear_command.h"
 #include "productions/log_file.h"
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 // Runs the menu until "q". The log starts OFF and "empty" on every visit and
 // is closed when the menu is left in any way.

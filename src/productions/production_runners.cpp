@@ -5,7 +5,7 @@
 
 #include "network/network.h"
 #include "network/transfer.h"
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "productions/log_file.h"
-#include "shell/console.h"
-#include "shell/state.h"
-#include "storage/text_reader.h"
+#include "text/console.h"
+#include "state/state.h"
+#include "text/text_reader.h"
 
 // Every production of the production file from its start: as many numbers as
 // the first layer has nodes, the rest of the last one's line ignored. The

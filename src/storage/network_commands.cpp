@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 #include "storage/network_file.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // declared too, so that each can be driven on its own.
 #pragma once
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 void build_or_load_network(SimulatorState& state, Console& console);
 void save_network_command(SimulatorState& state, Console& console);

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "shell/text_format.h"
+#include "text/text_format.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <variant>
 
 #include "network/network.h"
-#include "storage/file_error.h"
-#include "storage/text_reader.h"
+#include "text/file_error.h"
+#include "text/text_reader.h"
 
 // The values of the header line, in the order the file holds them.
 struct NetworkParameters {

@@ -1,7 +1,7 @@
 // Main-menu command "t": load a training set from a file.
 #include "training/training_commands.h"
 
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 #include "training/training_file.h"
 
 namespace {

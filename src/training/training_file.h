@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "storage/file_error.h"
-#include "storage/text_reader.h"
-#include "training/training_set.h"
+#include "text/file_error.h"
+#include "text/text_reader.h"
+#include "network/training_set.h"
 
 struct TrainingFileResult {
   std::optional<TrainingSet> set;  // empty when the file was refused

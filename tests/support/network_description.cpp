@@ -1,6 +1,6 @@
 #include "support/network_description.h"
 
-#include "shell/console.h"
+#include "text/console.h"
 
 namespace {
 

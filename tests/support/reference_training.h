@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "network/network.h"
-#include "training/training_set.h"
+#include "network/training_set.h"
 
 struct ReferenceNet {
   std::vector<int> sizes;

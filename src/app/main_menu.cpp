@@ -1,13 +1,14 @@
 // The main menu: drawing, validating the letter, dispatching.
-#include "shell/menu.h"
+#include "app/main_menu.h"
 
 #include <string_view>
 
 #include "edit/edit_commands.h"
 #include "learning/learning_commands.h"
+#include "learning/transfer_menu.h"
 #include "productions/production_commands.h"
-#include "shell/dialogue.h"
-#include "shell/startup.h"
+#include "text/dialogue.h"
+#include "app/startup.h"
 #include "storage/network_commands.h"
 #include "training/training_commands.h"
 

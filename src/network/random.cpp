@@ -1,5 +1,5 @@
 // The random number generator and its seeding from the clock.
-#include "shell/random.h"
+#include "network/random.h"
 
 #include <cstdint>
 #include <ctime>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/text_format.h"
+#include "text/text_format.h"
 
 constexpr int kEndOfInput = -1;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 struct MainMenuValues {
   std::int16_t epochs_to_run = 0;

@@ -1,5 +1,5 @@
 // The two consoles and the printf helpers.
-#include "shell/console.h"
+#include "text/console.h"
 
 #include <cstdarg>
 

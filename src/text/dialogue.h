@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/console.h"
+#include "text/console.h"
 
 void print_newlines(Console& console, int count);
 void print_spaces(Console& console, int count);

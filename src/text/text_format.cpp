@@ -1,5 +1,5 @@
 // printf into strings.
-#include "shell/text_format.h"
+#include "text/text_format.h"
 
 #include <cstdio>
 #include <vector>

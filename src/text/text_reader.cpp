@@ -1,11 +1,11 @@
 // Reading text files with the grammar of the formatted conversions.
-#include "storage/text_reader.h"
+#include "text/text_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/number_syntax.h"
+#include "text/number_syntax.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "network/network.h"
-#include "storage/text_reader.h"
-#include "training/training_set.h"
+#include "text/text_reader.h"
+#include "network/training_set.h"
 
 // One unit in the last place below the float nearest 0.1; shows as 0.100000.
 constexpr float kDefaultTargetError = std::bit_cast<float>(0x3DCCCCCCu);

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "shell/console.h"
-#include "shell/menu.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "app/main_menu.h"
+#include "state/state.h"
 
 int main() {
   StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1};

@@ -1,8 +1,8 @@
 // Start-up and quitting: the title screen and the quit question.
 #pragma once
 
-#include "shell/console.h"
-#include "shell/state.h"
+#include "text/console.h"
+#include "state/state.h"
 
 void show_title_screen(Console& console);
 

@@ -1,7 +1,7 @@
 // The console dialogue helpers.
-#include "shell/dialogue.h"
+#include "text/dialogue.h"
 
-#include "shell/number_syntax.h"
+#include "text/number_syntax.h"
 
 namespace {
 

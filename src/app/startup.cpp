@@ -1,17 +1,7 @@
-// Defaults, the title screen and the quit question.
-#include "shell/startup.h"
+// The title screen and the quit question.
+#include "app/startup.h"
 
-#include "shell/dialogue.h"
-#include "shell/random.h"
-
-float SimulatorState::random_weight() {
-  return random_in_interval(random_seed, random_lower, random_upper);
-}
-
-void set_defaults(SimulatorState& state) {
-  state = SimulatorState{};
-  seed_random_from_clock(state.random_seed);
-}
+#include "text/dialogue.h"
 
 void show_title_screen(Console& console) {
   console.clear_screen();
