@@ -119,6 +119,14 @@ std::string with_crlf(std::string_view text) {
   return crlf;
 }
 
+struct Malformed {
+  const char* name;
+  std::string text;
+  int line;
+  std::string expected;
+  std::string found;
+};
+
 TEST(NetworkFile, WritesTheWorkedExampleByteForByte) {
   Network network;
   make_worked_example(network);
@@ -196,6 +204,74 @@ TEST(NetworkFile, NetworksWrittenByTheProgramReadBackToTheSameBytes) {
   }
   const std::string digits_sized = random_network_text({64, 32, 10});
   EXPECT_EQ(rewritten(rewritten(digits_sized)), digits_sized);
+}
+
+// The widest layer a count can give: every edge line names one of its 32767
+// nodes, and each must still find its own.
+TEST(NetworkFile, AWideNetworkReadsBackToTheSameBytes) {
+  const std::string wide = random_network_text({32767, 10});
+  const std::string once = rewritten(wide);
+  EXPECT_NE(once, wide);  // each node's edges reversed
+  EXPECT_TRUE(rewritten(once) == wide) << "reading the wide network back changed it";
+}
+
+// Node lines may number the nodes as they like. An edge line names the first
+// node of its layer's list that has the number, whatever its position.
+TEST(NetworkFile, EdgesNameTheFirstNodeWithTheNumberWhateverTheNumbering) {
+  const std::string layers =
+      "2 0.01 0 0 0 1 0.01 0.7\n"
+      "3\n1 2 0 0\n1 2 0 0\n1 -7 0 0\n"
+      "4\n2 1 0 0\n2 1 0 0\n5 9 0 0\n2 0 0 0\n";  // ten lines
+  auto result = read_text(layers +
+                          "1 2 0.5 1 2\n"
+                          "1 -7 0.25 9 2\n"
+                          "1 2 0.125 0 2\n");
+  ASSERT_TRUE(std::holds_alternative<LoadedNetwork>(result));
+  const Network& network = std::get<LoadedNetwork>(result).network;
+  std::vector<Node*> first;
+  std::vector<Node*> second;
+  for (Node* node = network.first_layer->first_node; node != nullptr; node = node->next) first.push_back(node);
+  for (Node* node = network.first_layer->next->first_node; node != nullptr; node = node->next) {
+    second.push_back(node);
+  }
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 4u);
+  const Edge* edge = first[0]->outgoing;
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->target, second[3]);  // node 0
+  EXPECT_EQ(edge->weight, 0.125f);
+  ASSERT_NE(edge->next_outgoing, nullptr);
+  EXPECT_EQ(edge->next_outgoing->target, second[0]);  // the first of the two numbered 1
+  EXPECT_EQ(edge->next_outgoing->weight, 0.5f);
+  EXPECT_EQ(edge->next_outgoing->next_outgoing, nullptr);
+  EXPECT_EQ(first[1]->outgoing, nullptr);  // the second node numbered 2 has none
+  ASSERT_NE(first[2]->outgoing, nullptr);
+  EXPECT_EQ(first[2]->outgoing->target, second[2]);  // node 9, whose line says layer 5
+  EXPECT_EQ(second[1]->incoming, nullptr);
+
+  // A position in the list is not a number: layer 1 has a third node, but
+  // none numbered 1 or 3; layer 2 has no node 2.
+  const Malformed refused[] = {
+      {"node 1 of layer 1", layers + "1 1 0.5 1 2\n", 11, "an edge from a node that exists",
+       "node 1 of layer 1"},
+      {"node 3 of layer 1", layers + "1 3 0.5 1 2\n", 11, "an edge from a node that exists",
+       "node 3 of layer 1"},
+      {"node 2 of layer 2", layers + "1 2 0.5 2 2\n", 11, "an edge to a node that exists",
+       "node 2 of layer 2"},
+      {"node 9 of layer 5", layers + "1 2 0.5 9 5\n", 11, "an edge to a node that exists",
+       "node 9 of layer 5"},
+      {"node 0 of layer 0", layers + "0 0 0.5 1 2\n", 11, "an edge from a node that exists",
+       "node 0 of layer 0"},
+  };
+  for (const Malformed& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto refusal = read_text(c.text);
+    ASSERT_TRUE(std::holds_alternative<FileError>(refusal));
+    const FileError& error = std::get<FileError>(refusal);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.expected, c.expected);
+    EXPECT_EQ(error.found, c.found);
+  }
 }
 
 // The edit menu's "r" leaves the older of two parallel edges into the node
@@ -302,14 +378,6 @@ TEST(NetworkFile, HandWrittenVariantsLoad) {
     EXPECT_EQ(rewritten(variant.text), variant.saved);
   }
 }
-
-struct Malformed {
-  const char* name;
-  std::string text;
-  int line;
-  std::string expected;
-  std::string found;
-};
 
 TEST(NetworkFile, MalformedFilesAreRefusedNamingTheLineAndWhatWasExpected) {
   const std::string header = "2 0.25 0.9 500 1 1 0.01 0.7\n";
