@@ -103,6 +103,46 @@ TEST(BuildOrLoad, AFileThatCannotBeLoadedLeavesNoNetwork) {
   }
 }
 
+// The user asked to keep the network: when that save fails, it stays.
+TEST(BuildOrLoad, AFailedSaveOfferedFirstKeepsTheNetworkAndEndsTheCommand) {
+  const fs::path folder = fresh_folder();
+  write_file(folder / "net1", kSmallNetwork);
+  struct Case {
+    const char* name;
+    std::string network_name;
+    std::size_t size_limit;  // 0: none
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"not created", (folder / "missing" / "net1").string(), 0, "Error in openning the file, try again"},
+      {"written in part", (folder / "net1").string(), 10,
+       "Error in writing " + (folder / "net1").string() +
+           " (File too large), the file is as it was, try again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&c] {
+      SimulatorState state = state_with_network();
+      state.network_name = c.network_name;
+      const Layer* layers = state.network.first_layer;
+      ScriptConsole console{"y and more\n\nn\ny\n"};
+      build_or_load_network(state, console);
+      const bool kept = state.network_defined && state.network.first_layer == layers &&
+                        count_layers(state.network) == 3 && state.layer_count == 3 &&
+                        state.epochs_run == 40 && state.eta == 0.125f && state.training_set_loaded &&
+                        node_at(state.network, 1, 1).outgoing->weight == -0.5f;
+      return console.output() + "|" + state.network_name + "|" + console.pending_input() + "|" +
+             (kept ? "kept" : "changed");
+    };
+    const std::string outcome = c.size_limit == 0 ? run() : with_file_size_limit(c.size_limit, run);
+    EXPECT_EQ(outcome, "\f" + c.network_name + " is in memory, do you want to save it?  (y/n): " +
+                           c.screen + std::string(22, '\n') + "Press 'enter' to continue:  |" +
+                           c.network_name + "|n\ny\n|kept");
+  }
+  EXPECT_EQ(read_file(folder / "net1"), kSmallNetwork);
+  EXPECT_EQ(files_in(folder), std::set<std::string>{"net1"});
+}
+
 TEST(BuildOrLoad, RandomWeightsAreDrawnPairBySourceByTargetInOrder) {
   SimulatorState state;
   state.random_seed = 2147483648.0f;

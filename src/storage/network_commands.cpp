@@ -128,10 +128,10 @@ void open_network_file(SimulatorState& state, Console& console) {
   pause_after_typed_name(console);
 }
 
-void write_network(SimulatorState& state, Console& console, bool name_line_pending) {
+bool write_network(SimulatorState& state, Console& console, bool name_line_pending) {
   const std::optional<SaveError> error =
       replace_file(state.network_name, network_file_text(parameters_of(state), state.network));
-  if (!error) return;
+  if (!error) return true;
   if (error->created) {
     print(console, "Error in writing %s (%s), the file is as it was, try again",
           error->file.c_str(), error->reason.c_str());
@@ -142,13 +142,16 @@ void write_network(SimulatorState& state, Console& console, bool name_line_pendi
   console.write("Press 'enter' to continue:  ");
   if (name_line_pending) wait_for_enter(console);
   wait_for_enter(console);
+  return false;
 }
 
 void build_or_load_network(SimulatorState& state, Console& console) {
   console.clear_screen();
   if (state.network_defined) {
     print(console, "%s is in memory, do you want to save it? ", state.network_name.c_str());
-    if (ask_yes_no(console)) write_network(state, console, false);
+    // The user asked to keep it: a save that failed leaves it in memory, with
+    // its name and parameters, to be saved under another name.
+    if (ask_yes_no(console) && !write_network(state, console, false)) return;
   }
   // The old network is gone from here on, whatever follows.
   state.network.clear();

@@ -6,6 +6,9 @@
 #include "text/console.h"
 #include "state/state.h"
 
+// "b": offers to save the network in memory, then loads or builds a new one
+// in its place. When the offered save fails the command ends after the
+// failure screen and the network stays, with its name and parameters.
 void build_or_load_network(SimulatorState& state, Console& console);
 void save_network_command(SimulatorState& state, Console& console);
 
@@ -28,5 +31,6 @@ void open_network_file(SimulatorState& state, Console& console);
 
 // Saves the network under its present name; a failure is shown with its
 // pause. name_line_pending: the rest of the line that held a typed name is
-// still unread, and the pause discards it before it waits.
-void write_network(SimulatorState& state, Console& console, bool name_line_pending);
+// still unread, and the pause discards it before it waits. False when the
+// save failed.
+bool write_network(SimulatorState& state, Console& console, bool name_line_pending);
