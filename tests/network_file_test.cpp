@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +208,58 @@ TEST(NetworkFile, NetworksWrittenByTheProgramReadBackToTheSameBytes) {
   EXPECT_EQ(rewritten(rewritten(digits_sized)), digits_sized);
 }
 
+// A weight or parameter that overflowed or became NaN (typed, read, or
+// reached by training that diverged) is written as printf writes it; the
+// file must load again, and the finite values in it exactly as written.
+TEST(NetworkFile, ValuesThatAreNotFiniteAreSavedAndLoadedBack) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {{"inf", inf}, {"-inf", -inf}, {"nan", nan}, {"-nan", -nan}};
+  const fs::path path = fresh_folder() / "net1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Network network;
+    make_layers(network, {1, 2});
+    connect_fully(network, {c.value, -0.125f});
+    node_at(network, 1, 1).activation = c.value;
+    node_at(network, 1, 1).threshold = 0.375f;
+    node_at(network, 2, 1).threshold = c.value;
+    node_at(network, 2, 1).activation = -1.5f;
+    const NetworkParameters parameters{2, c.value, c.value, 7, 1, c.value, c.value, c.value};
+    const std::string text = network_file_text(parameters, network);
+    EXPECT_NE(text.find(std::string{"  "} + c.text + "  1  2\n"), std::string::npos) << text;
+    ASSERT_FALSE(replace_file(path.string(), text));
+
+    std::optional<TextReader> file = TextReader::open(path.string());
+    ASSERT_TRUE(file);
+    auto result = read_network(*file);
+    ASSERT_TRUE(std::holds_alternative<LoadedNetwork>(result)) << std::get<FileError>(result).message();
+    const LoadedNetwork& loaded = std::get<LoadedNetwork>(result);
+    const auto same = [&c](float value) {
+      if (std::isnan(c.value)) return std::isnan(value) && std::signbit(value) == std::signbit(c.value);
+      return value == c.value;
+    };
+    const NetworkParameters& p = loaded.parameters;
+    EXPECT_TRUE(same(p.eta) && same(p.alpha) && same(p.amplitude) && same(p.eta_increase_rate) &&
+                same(p.eta_bound));
+    EXPECT_EQ(p.epochs_run, 7);
+    EXPECT_TRUE(same(node_at(loaded.network, 1, 1).activation));
+    EXPECT_TRUE(same(node_at(loaded.network, 2, 1).threshold));
+    EXPECT_EQ(node_at(loaded.network, 1, 1).threshold, 0.375f);
+    EXPECT_EQ(node_at(loaded.network, 2, 1).activation, -1.5f);
+    const Edge* to_first = node_at(loaded.network, 2, 1).incoming;
+    ASSERT_NE(to_first, nullptr);
+    EXPECT_TRUE(same(to_first->weight));
+    EXPECT_EQ(node_at(loaded.network, 2, 2).incoming->weight, -0.125f);
+    // Saved again, each node's edges come back in the other order.
+    EXPECT_EQ(rewritten(rewritten(text)), text);
+  }
+}
+
 // The widest layer a count can give: every edge line names one of its 32767
 // nodes, and each must still find its own.
 TEST(NetworkFile, AWideNetworkReadsBackToTheSameBytes) {
@@ -357,6 +411,9 @@ TEST(NetworkFile, HandWrittenVariantsLoad) {
        "1 1 5.123e-1 2 2\n1 1 -0.8712 1 2\n1 2 1.75 2 2\n1 2 -0.0421 1 2\n"
        "2 1 2.3 1 3\n2 2 -1 1 3\n",
        kWorkedExampleReversed},
+      {"values that are not finite, in any case",
+       "1 inf -INF 0 0 NaN +Inf -nan\n1\n1 1 -inf nan\n",
+       "1 inf -inf 0 0 nan inf -nan\n1\n1  1        -inf         nan\n"},
       {"symmetric 2 is kept",
        "1 0.01 0 0 2 1 0.01 0.7\n1\n1 1 0 0\n",
        "1 0.010000 0.000000 0 2 1.000000 0.010000 0.700000\n1\n1  1    0.000000    0.000000\n"},
@@ -415,7 +472,11 @@ TEST(NetworkFile, MalformedFilesAreRefusedNamingTheLineAndWhatWasExpected) {
       {"text after the edges", layers + "1 1 0.5 1 2\nend\n", 7, "an edge's source layer", "\"end\""},
       {"a comment on a line of its own", layers + "# edges\n1 1 0.5 1 2\n", 6, "an edge's source layer",
        "\"#\""},
-      {"a weight that is not a number", layers + "1 1 nan 1 2\n", 6, "an edge's weight", "\"nan\""},
+      {"a weight that is a word", layers + "1 1 x 1 2\n", 6, "an edge's weight", "\"x\""},
+      {"a word that starts like inf", layers + "1 1 infinity 1 2\n", 6, "an edge's weight",
+       "\"infinity\""},
+      {"a word that starts like nan", layers + "1 1 -nanny 1 2\n", 6, "an edge's weight", "\"-nanny\""},
+      {"inf for an integer", header + "inf\n", 2, "the node count of layer 1", "\"inf\""},
       {"CR LF line ends count lines the same", with_crlf(layers + "1 1 0.5 2 2\n"), 6,
        "an edge to a node that exists", "node 2 of layer 2"},
   };

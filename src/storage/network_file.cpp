@@ -47,7 +47,7 @@ class FieldReader {
 
   bool real(float& value, std::string_view what) {
     if (error) return false;
-    const std::optional<float> number = in_.read_real();
+    const std::optional<float> number = in_.read_written_real();
     if (!number) return fail_here(what);
     value = *number;
     return true;
