@@ -83,7 +83,10 @@ void read_parameters(FieldReader& in, NetworkParameters& p) {
   in.real(p.alpha, "the momentum factor alpha");
   in.integer(p.epochs_run, "the number of epochs run");
   in.integer(p.symmetric, "the symmetry switch");
-  in.real(p.amplitude, "the amplitude M");
+  // Every output divides by M: a zero would make each one NaN.
+  if (in.real(p.amplitude, "the amplitude M") && p.amplitude == 0.0f) {
+    in.fail("the amplitude M other than 0", printf_string("%g", double{p.amplitude}));
+  }
   in.real(p.eta_increase_rate, "the eta increasing rate");
   in.real(p.eta_bound, "the eta bound");
 }
