@@ -9,6 +9,7 @@
 #include "network/random.h"
 #include "support/network_builder.h"
 #include "support/network_description.h"
+#include "support/size_limit.h"
 
 namespace {
 
@@ -154,6 +155,50 @@ TEST(AddNode, FullConnectionDialogueWithANewRange) {
   EXPECT_EQ(state.random_lower, 0.5f);
   EXPECT_EQ(state.random_upper, 0.5f);
   EXPECT_EQ(console.pending_input(), "\n");  // the menu's next read skips it
+}
+
+// A node in the middle of 32767-1-32767 needs 65534 edges; when they do not
+// fit in memory the node goes again and nothing else has changed.
+TEST(AddNode, WhenItsEdgesDoNotFitInMemoryTheNetworkIsAsItWas) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  SimulatorState state;
+  make_layers(state.network, {32767, 1, 32767});
+  state.network_defined = true;
+  state.random_seed = kSeed;
+  const std::string asked =
+      "Enter layer number for new node:  "
+      "\n\nDo you want the node to be fully connected?  (y/n): "
+      "\nChange random weights range? (y/n): ";
+  const std::string refusal = newlines(4) + "Not enough memory for the new node; nothing has changed." +
+                              newlines(18) + "Press 'enter' to continue:  ";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"with a new range, whose line is pending", "2\ny\ny\n-2 2\n\nafter\n",
+       asked + "\nGive lower limit of random interval: Give upper limit of random interval: \n" + refusal},
+      {"with the range as it was", "2\ny\nn\n\nafter\n", asked + refusal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string outcome = with_memory_room(std::size_t{1} << 20, [&state, &c] {
+      const Network::Mark before = state.network.mark();
+      ScriptConsole console{c.script};
+      add_node(state, console);
+      const Network::Mark after = state.network.mark();
+      const Layer* middle = state.network.first_layer->next;
+      const bool kept = after.nodes == before.nodes && after.edges == before.edges &&
+                        count_nodes(middle->first_node) == 1 && middle->first_node->next == nullptr &&
+                        middle->first_node->outgoing == nullptr && middle->first_node->incoming == nullptr &&
+                        state.network.first_layer->first_node->outgoing == nullptr &&
+                        middle->next->first_node->incoming == nullptr && state.random_lower == -1.0f &&
+                        state.random_upper == 1.0f && state.random_seed == kSeed;
+      return console.output() + "|" + console.pending_input() + "|" + (kept ? "kept" : "changed");
+    });
+    EXPECT_EQ(outcome, c.screen + "|after\n|kept");
+  }
 }
 
 TEST(AddNode, AnswerNoLeavesTheNodeUnconnectedWithoutTheRangeQuestion) {

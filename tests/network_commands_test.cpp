@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,46 @@ TEST(BuildOrLoad, AFileThatCannotBeLoadedLeavesNoNetwork) {
   }
 }
 
+// The user asked to keep the network: when that save fails, it stays.
+TEST(BuildOrLoad, AFailedSaveOfferedFirstKeepsTheNetworkAndEndsTheCommand) {
+  const fs::path folder = fresh_folder();
+  write_file(folder / "net1", kSmallNetwork);
+  struct Case {
+    const char* name;
+    std::string network_name;
+    std::size_t size_limit;  // 0: none
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"not created", (folder / "missing" / "net1").string(), 0, "Error in openning the file, try again"},
+      {"written in part", (folder / "net1").string(), 10,
+       "Error in writing " + (folder / "net1").string() +
+           " (File too large), the file is as it was, try again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&c] {
+      SimulatorState state = state_with_network();
+      state.network_name = c.network_name;
+      const Layer* layers = state.network.first_layer;
+      ScriptConsole console{"y and more\n\nn\ny\n"};
+      build_or_load_network(state, console);
+      const bool kept = state.network_defined && state.network.first_layer == layers &&
+                        count_layers(state.network) == 3 && state.layer_count == 3 &&
+                        state.epochs_run == 40 && state.eta == 0.125f && state.training_set_loaded &&
+                        node_at(state.network, 1, 1).outgoing->weight == -0.5f;
+      return console.output() + "|" + state.network_name + "|" + console.pending_input() + "|" +
+             (kept ? "kept" : "changed");
+    };
+    const std::string outcome = c.size_limit == 0 ? run() : with_file_size_limit(c.size_limit, run);
+    EXPECT_EQ(outcome, "\f" + c.network_name + " is in memory, do you want to save it?  (y/n): " +
+                           c.screen + std::string(22, '\n') + "Press 'enter' to continue:  |" +
+                           c.network_name + "|n\ny\n|kept");
+  }
+  EXPECT_EQ(read_file(folder / "net1"), kSmallNetwork);
+  EXPECT_EQ(files_in(folder), std::set<std::string>{"net1"});
+}
+
 TEST(BuildOrLoad, RandomWeightsAreDrawnPairBySourceByTargetInOrder) {
   SimulatorState state;
   state.random_seed = 2147483648.0f;
@@ -136,10 +177,75 @@ TEST(BuildOrLoad, RandomWeightsAreDrawnPairBySourceByTargetInOrder) {
   EXPECT_EQ(state.random_seed, seed);
 }
 
+// What an out-of-memory refusal must leave: the network of state_with_network
+// with its name, parameters and random settings, and the rest of the script.
+std::string kept_or_changed(const SimulatorState& state, const Layer* layers, float seed) {
+  const bool kept = state.network_defined && state.network.first_layer == layers &&
+                    state.network_name == "unnamed" && count_layers(state.network) == 3 &&
+                    state.layer_count == 3 && state.epochs_run == 40 && state.eta == 0.125f &&
+                    state.random_lower == -0.5f && state.random_upper == 1.0f && state.random_seed == seed &&
+                    state.training_set_loaded && node_at(state.network, 1, 1).outgoing->weight == -0.5f;
+  return kept ? "kept" : "changed";
+}
+
+// Running out of memory while a new network is built or loaded refuses the
+// command and keeps the one in memory, whatever the user typed before.
+TEST(BuildOrLoad, ANetworkTooLargeForTheMemoryIsRefusedAndTheOldOneKept) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  // 300,000 parallel edges: 3 MB of text, about 17 MB of records.
+  const fs::path big = fresh_folder() / "big.net";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "2 0.5 0.5 7 1 2 0.5 0.5\n1\n1 1 0 0\n1\n2 1 0 0\n";
+    for (int i = 0; i < 300000; ++i) out << "1 1 0.5 1 2\n";
+  }
+  const std::string refused_build =
+      "\n" "Not enough memory for this network, ABORTED; nothing has changed.\n" + std::string(22, '\n') +
+      "Press 'enter' to continue:  ";
+  struct Case {
+    const char* name;
+    std::size_t room;
+    std::string script;
+    std::string screen;  // after the save question and the cleared screen
+  };
+  const Case cases[] = {
+      {"2 layers of 32767 nodes, fully connected: a thousand million edges", std::size_t{64} << 20,
+       "n\nn\ny\n-1 1\n2\n32767\n32767 rest\n\nafter\n",
+       "Do you want to load network from file?  (y/n): \nDo you want random weights?  (y/n): "
+       "\nGive lower limit of random interval: Give upper limit of random interval: \n"
+       "\n\nEnter number of layers:  \n"
+       "Number of nodes for layer No. 1:  Number of nodes for layer No. 2:  " +
+           refused_build},
+      {"one layer of 32767 nodes, not connected", std::size_t{1} << 20, "n\nn\nn\n1\n32767 rest\n\nafter\n",
+       "Do you want to load network from file?  (y/n): \nDo you want random weights?  (y/n): "
+       "\n\nEnter number of layers:  \n"
+       "Number of nodes for layer No. 1:  " +
+           refused_build},
+      {"a file of 300,000 edges", std::size_t{16} << 20, "n\ny\n" + big.string() + " rest\n\nafter\n",
+       "Do you want to load network from file?  (y/n): \nEnter name of file with the network:  "
+       "Unable to load " + big.string() + ", try again.\n"
+       "Not enough memory for this network; nothing has changed.\n" + std::string(21, '\n') +
+           "Press 'enter' to continue:  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatorState state = state_with_network();
+    state.random_seed = 12345.0f;
+    const std::string outcome = with_memory_room(c.room, [&state, &c] {
+      const Layer* layers = state.network.first_layer;
+      ScriptConsole console{c.script};
+      build_or_load_network(state, console);
+      return console.output() + "|" + console.pending_input() + "|" + kept_or_changed(state, layers, 12345.0f);
+    });
+    EXPECT_EQ(outcome, "\funnamed is in memory, do you want to save it?  (y/n): \f" + c.screen + "|after\n|kept");
+  }
+}
+
 TEST(AskLayers, CountsThatAreNotNumbersOr16BitAreAskedAgain) {
   SimulatorState state;
+  Network network;
   ScriptConsole console{"two layers\n40000\n2\n0\nx\n-32769\n-3\n3\n1 more\n"};
-  ask_layers(state, console);
+  EXPECT_TRUE(ask_layers(state, console, network));
   EXPECT_EQ(console.output(),
             "\n\nEnter number of layers:  "
             "\n\nEnter number of layers:  "
@@ -152,10 +258,9 @@ TEST(AskLayers, CountsThatAreNotNumbersOr16BitAreAskedAgain) {
             "\nThere must be at least one node.\n\n"
             "Number of nodes for layer No. 1:  "
             "Number of nodes for layer No. 2:  ");
-  EXPECT_TRUE(state.network_defined);
   EXPECT_EQ(state.layer_count, 2);
-  EXPECT_EQ(count_nodes(state.network.first_layer->first_node), 3);
-  EXPECT_EQ(count_nodes(state.network.first_layer->next->first_node), 1);
+  EXPECT_EQ(count_nodes(network.first_layer->first_node), 3);
+  EXPECT_EQ(count_nodes(network.first_layer->next->first_node), 1);
   EXPECT_EQ(console.pending_input(), " more\n");
 }
 
@@ -173,6 +278,27 @@ TEST(SaveCommand, AWriteThatFailsShowsWhyAndKeepsTheEarlierFile) {
                          std::string(22, '\n') + "Press 'enter' to continue:  |" + path.string() + "|");
   EXPECT_EQ(read_file(path), kSmallNetwork);
   EXPECT_EQ(files_in(path.parent_path()), std::set<std::string>{"net1"});
+}
+
+// The text of a large network is made in memory before it is written; when
+// it does not fit, the save fails as a write does and the file stays.
+TEST(SaveCommand, ATextTooLargeForTheMemoryIsAFailedWrite) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  const fs::path path = fresh_folder() / "net1";
+  write_file(path, kSmallNetwork);
+  SimulatorState state;
+  make_layers(state.network, {32767, 4});  // a text of about 3 MB
+  connect_fully(state.network, std::vector<float>(32767 * 4, 0.5f));
+  state.network_defined = true;
+  const std::string outcome = with_memory_room(std::size_t{1} << 20, [&state, &path] {
+    ScriptConsole console{path.string() + "\n\nafter\n"};
+    save_network_command(state, console);
+    return console.output() + "|" + console.pending_input() + "|" + state.network_name;
+  });
+  EXPECT_EQ(outcome, "\fEnter name for file to save network:  Error in writing " + path.string() +
+                         " (Cannot allocate memory), the file is as it was, try again" +
+                         std::string(22, '\n') + "Press 'enter' to continue:  |after\n|" + path.string());
+  EXPECT_EQ(read_file(path), kSmallNetwork);
 }
 
 }  // namespace

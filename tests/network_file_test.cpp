@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,6 +121,14 @@ std::string with_crlf(std::string_view text) {
   return crlf;
 }
 
+struct Malformed {
+  const char* name;
+  std::string text;
+  int line;
+  std::string expected;
+  std::string found;
+};
+
 TEST(NetworkFile, WritesTheWorkedExampleByteForByte) {
   Network network;
   make_worked_example(network);
@@ -196,6 +206,126 @@ TEST(NetworkFile, NetworksWrittenByTheProgramReadBackToTheSameBytes) {
   }
   const std::string digits_sized = random_network_text({64, 32, 10});
   EXPECT_EQ(rewritten(rewritten(digits_sized)), digits_sized);
+}
+
+// A weight or parameter that overflowed or became NaN (typed, read, or
+// reached by training that diverged) is written as printf writes it; the
+// file must load again, and the finite values in it exactly as written.
+TEST(NetworkFile, ValuesThatAreNotFiniteAreSavedAndLoadedBack) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {{"inf", inf}, {"-inf", -inf}, {"nan", nan}, {"-nan", -nan}};
+  const fs::path path = fresh_folder() / "net1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Network network;
+    make_layers(network, {1, 2});
+    connect_fully(network, {c.value, -0.125f});
+    node_at(network, 1, 1).activation = c.value;
+    node_at(network, 1, 1).threshold = 0.375f;
+    node_at(network, 2, 1).threshold = c.value;
+    node_at(network, 2, 1).activation = -1.5f;
+    const NetworkParameters parameters{2, c.value, c.value, 7, 1, c.value, c.value, c.value};
+    const std::string text = network_file_text(parameters, network);
+    EXPECT_NE(text.find(std::string{"  "} + c.text + "  1  2\n"), std::string::npos) << text;
+    ASSERT_FALSE(replace_file(path.string(), text));
+
+    std::optional<TextReader> file = TextReader::open(path.string());
+    ASSERT_TRUE(file);
+    auto result = read_network(*file);
+    ASSERT_TRUE(std::holds_alternative<LoadedNetwork>(result)) << std::get<FileError>(result).message();
+    const LoadedNetwork& loaded = std::get<LoadedNetwork>(result);
+    const auto same = [&c](float value) {
+      if (std::isnan(c.value)) return std::isnan(value) && std::signbit(value) == std::signbit(c.value);
+      return value == c.value;
+    };
+    const NetworkParameters& p = loaded.parameters;
+    EXPECT_TRUE(same(p.eta) && same(p.alpha) && same(p.amplitude) && same(p.eta_increase_rate) &&
+                same(p.eta_bound));
+    EXPECT_EQ(p.epochs_run, 7);
+    EXPECT_TRUE(same(node_at(loaded.network, 1, 1).activation));
+    EXPECT_TRUE(same(node_at(loaded.network, 2, 1).threshold));
+    EXPECT_EQ(node_at(loaded.network, 1, 1).threshold, 0.375f);
+    EXPECT_EQ(node_at(loaded.network, 2, 1).activation, -1.5f);
+    const Edge* to_first = node_at(loaded.network, 2, 1).incoming;
+    ASSERT_NE(to_first, nullptr);
+    EXPECT_TRUE(same(to_first->weight));
+    EXPECT_EQ(node_at(loaded.network, 2, 2).incoming->weight, -0.125f);
+    // Saved again, each node's edges come back in the other order.
+    EXPECT_EQ(rewritten(rewritten(text)), text);
+  }
+}
+
+// The widest layer a count can give: every edge line names one of its 32767
+// nodes, and each must still find its own.
+TEST(NetworkFile, AWideNetworkReadsBackToTheSameBytes) {
+  const std::string wide = random_network_text({32767, 10});
+  const std::string once = rewritten(wide);
+  EXPECT_NE(once, wide);  // each node's edges reversed
+  EXPECT_TRUE(rewritten(once) == wide) << "reading the wide network back changed it";
+}
+
+// Node lines may number the nodes as they like. An edge line names the first
+// node of its layer's list that has the number, whatever its position.
+TEST(NetworkFile, EdgesNameTheFirstNodeWithTheNumberWhateverTheNumbering) {
+  const std::string layers =
+      "2 0.01 0 0 0 1 0.01 0.7\n"
+      "3\n1 2 0 0\n1 2 0 0\n1 -7 0 0\n"
+      "4\n2 1 0 0\n2 1 0 0\n5 9 0 0\n2 0 0 0\n";  // ten lines
+  auto result = read_text(layers +
+                          "1 2 0.5 1 2\n"
+                          "1 -7 0.25 9 2\n"
+                          "1 2 0.125 0 2\n");
+  ASSERT_TRUE(std::holds_alternative<LoadedNetwork>(result));
+  const Network& network = std::get<LoadedNetwork>(result).network;
+  std::vector<Node*> first;
+  std::vector<Node*> second;
+  for (Node* node = network.first_layer->first_node; node != nullptr; node = node->next) first.push_back(node);
+  for (Node* node = network.first_layer->next->first_node; node != nullptr; node = node->next) {
+    second.push_back(node);
+  }
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 4u);
+  const Edge* edge = first[0]->outgoing;
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->target, second[3]);  // node 0
+  EXPECT_EQ(edge->weight, 0.125f);
+  ASSERT_NE(edge->next_outgoing, nullptr);
+  EXPECT_EQ(edge->next_outgoing->target, second[0]);  // the first of the two numbered 1
+  EXPECT_EQ(edge->next_outgoing->weight, 0.5f);
+  EXPECT_EQ(edge->next_outgoing->next_outgoing, nullptr);
+  EXPECT_EQ(first[1]->outgoing, nullptr);  // the second node numbered 2 has none
+  ASSERT_NE(first[2]->outgoing, nullptr);
+  EXPECT_EQ(first[2]->outgoing->target, second[2]);  // node 9, whose line says layer 5
+  EXPECT_EQ(second[1]->incoming, nullptr);
+
+  // A position in the list is not a number: layer 1 has a third node, but
+  // none numbered 1 or 3; layer 2 has no node 2.
+  const Malformed refused[] = {
+      {"node 1 of layer 1", layers + "1 1 0.5 1 2\n", 11, "an edge from a node that exists",
+       "node 1 of layer 1"},
+      {"node 3 of layer 1", layers + "1 3 0.5 1 2\n", 11, "an edge from a node that exists",
+       "node 3 of layer 1"},
+      {"node 2 of layer 2", layers + "1 2 0.5 2 2\n", 11, "an edge to a node that exists",
+       "node 2 of layer 2"},
+      {"node 9 of layer 5", layers + "1 2 0.5 9 5\n", 11, "an edge to a node that exists",
+       "node 9 of layer 5"},
+      {"node 0 of layer 0", layers + "0 0 0.5 1 2\n", 11, "an edge from a node that exists",
+       "node 0 of layer 0"},
+  };
+  for (const Malformed& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto refusal = read_text(c.text);
+    ASSERT_TRUE(std::holds_alternative<FileError>(refusal));
+    const FileError& error = std::get<FileError>(refusal);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.expected, c.expected);
+    EXPECT_EQ(error.found, c.found);
+  }
 }
 
 // The edit menu's "r" leaves the older of two parallel edges into the node
@@ -281,6 +411,9 @@ TEST(NetworkFile, HandWrittenVariantsLoad) {
        "1 1 5.123e-1 2 2\n1 1 -0.8712 1 2\n1 2 1.75 2 2\n1 2 -0.0421 1 2\n"
        "2 1 2.3 1 3\n2 2 -1 1 3\n",
        kWorkedExampleReversed},
+      {"values that are not finite, in any case",
+       "1 inf -INF 0 0 NaN +Inf -nan\n1\n1 1 -inf nan\n",
+       "1 inf -inf 0 0 nan inf -nan\n1\n1  1        -inf         nan\n"},
       {"symmetric 2 is kept",
        "1 0.01 0 0 2 1 0.01 0.7\n1\n1 1 0 0\n",
        "1 0.010000 0.000000 0 2 1.000000 0.010000 0.700000\n1\n1  1    0.000000    0.000000\n"},
@@ -303,14 +436,6 @@ TEST(NetworkFile, HandWrittenVariantsLoad) {
   }
 }
 
-struct Malformed {
-  const char* name;
-  std::string text;
-  int line;
-  std::string expected;
-  std::string found;
-};
-
 TEST(NetworkFile, MalformedFilesAreRefusedNamingTheLineAndWhatWasExpected) {
   const std::string header = "2 0.25 0.9 500 1 1 0.01 0.7\n";
   const std::string layers = header + "1\n1 1 0 0\n1\n2 1 0 0\n";  // five lines
@@ -330,6 +455,13 @@ TEST(NetworkFile, MalformedFilesAreRefusedNamingTheLineAndWhatWasExpected) {
       {"text in the header", "2 0.25 x 500 1 1 0.01 0.7\n", 1, "the momentum factor alpha", "\"x\""},
       {"epochs beyond 16 bits", "2 0.25 0.9 70000 1 1 0.01 0.7\n", 1,
        "the number of epochs run from -32768 to 32767", "70000"},
+      {"an amplitude of 0", "2 0.25 0.9 500 1 0 0.01 0.7\n", 1, "the amplitude M other than 0", "0"},
+      {"an amplitude of -0", "2 0.25 0.9 500 1 -0.000000 0.01 0.7\n", 1, "the amplitude M other than 0",
+       "-0"},
+      {"an amplitude of 0e5 on its own line", "2 0.25 0.9 500 1\n0e5\n0.01 0.7\n", 2,
+       "the amplitude M other than 0", "0"},
+      {"an amplitude too small for a float", "2 0.25 0.9 500 1 1e-50 0.01 0.7\n", 1,
+       "the amplitude M other than 0", "0"},
       {"a negative node count", header + "-2\n", 2, "the node count of layer 1 from 0 to 32767", "-2"},
       {"a missing layer section", header + "1\n1 1 0 0\n", 4, "the node count of layer 2",
        "the end of the file"},
@@ -347,7 +479,11 @@ TEST(NetworkFile, MalformedFilesAreRefusedNamingTheLineAndWhatWasExpected) {
       {"text after the edges", layers + "1 1 0.5 1 2\nend\n", 7, "an edge's source layer", "\"end\""},
       {"a comment on a line of its own", layers + "# edges\n1 1 0.5 1 2\n", 6, "an edge's source layer",
        "\"#\""},
-      {"a weight that is not a number", layers + "1 1 nan 1 2\n", 6, "an edge's weight", "\"nan\""},
+      {"a weight that is a word", layers + "1 1 x 1 2\n", 6, "an edge's weight", "\"x\""},
+      {"a word that starts like inf", layers + "1 1 infinity 1 2\n", 6, "an edge's weight",
+       "\"infinity\""},
+      {"a word that starts like nan", layers + "1 1 -nanny 1 2\n", 6, "an edge's weight", "\"-nanny\""},
+      {"inf for an integer", header + "inf\n", 2, "the node count of layer 1", "\"inf\""},
       {"CR LF line ends count lines the same", with_crlf(layers + "1 1 0.5 2 2\n"), 6,
        "an edge to a node that exists", "node 2 of layer 2"},
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/network_builder.h"
+#include "support/size_limit.h"
 
 namespace {
 
@@ -55,6 +56,26 @@ TEST_F(LoadTrainingSet, LoadsTheFileAndTakesItsName) {
   ASSERT_EQ(state.training_set.size(), 4u);
   EXPECT_EQ(state.training_set[2].inputs, (std::vector<float>{1, 0}));
   EXPECT_EQ(state.training_set[2].targets, std::vector<float>{1});
+}
+
+// 300,000 pairs take about 35 MB; with room for 16 the load is refused and
+// the earlier set stays, with its name.
+TEST_F(LoadTrainingSet, ASetTooLargeForTheMemoryIsRefusedAndTheEarlierOneKept) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  std::string pairs;
+  for (int i = 0; i < 300000; ++i) pairs += "0 1 1\n";
+  const std::string path = write_file(pairs);
+  pairs = std::string{};
+  const std::string outcome = with_memory_room(std::size_t{16} << 20, [this, &path] {
+    ScriptConsole console{path + " rest\n\nafter\n"};
+    load_training_set(state, console);
+    const bool kept = state.training_set_loaded && state.training_file_name == "old.trn" &&
+                      state.training_set.size() == 1 && state.training_set[0].targets == std::vector<float>{9};
+    return console.output() + "|" + console.pending_input() + "|" + (kept ? "kept" : "changed");
+  });
+  EXPECT_EQ(outcome, "\fEnter the file name of the training set: Unable to read " + path +
+                         ": not enough memory for this training set; nothing has changed.\n" + lines(22) +
+                         "Press 'enter' to continue:  |after\n|kept");
 }
 
 TEST_F(LoadTrainingSet, WithoutANetworkRefusesAndKeepsTheEarlierSet) {

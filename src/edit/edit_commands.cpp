@@ -7,6 +7,7 @@
 
 #include "edit/edge_commands.h"
 #include "edit/views.h"
+#include "network/memory.h"
 #include "text/dialogue.h"
 
 namespace {
@@ -90,6 +91,28 @@ Layer* read_layer(SimulatorState& state, Console& console) {
   return layer;
 }
 
+// A node or its edges did not fit in memory; nothing has changed. When the
+// line of the last answer is still pending, the first pause discards it.
+void refuse_for_memory(Console& console, bool line_pending) {
+  print_newlines(console, 4);
+  console.write("Not enough memory for the new node; nothing has changed.");
+  print_newlines(console, 18);
+  console.write("Press 'enter' to continue:  ");
+  if (line_pending) wait_for_enter(console);
+  wait_for_enter(console);
+}
+
+// Takes the layer's last node, which has no edges, out of its list.
+void take_out_last_node(Layer& layer, const Node* node) {
+  if (layer.first_node == node) {
+    layer.first_node = nullptr;
+    return;
+  }
+  Node* before = layer.first_node;
+  while (before->next != node) before = before->next;
+  before->next = nullptr;
+}
+
 Node* last_node_of(const Layer& layer) {
   Node* node = layer.first_node;
   while (node != nullptr && node->next != nullptr) node = node->next;
@@ -120,24 +143,37 @@ void add_node(SimulatorState& state, Console& console) {
   console.write("Enter layer number for new node:  ");
   Layer* layer = read_layer(state, console);
   if (layer == nullptr) return;
-  append_nodes(state.network, layer, 1, state.initial_threshold, state.initial_activation);
+  // All or nothing: should memory run out, the node and its edges go again.
+  const Network::Mark mark = state.network.mark();
+  if (!made_within_memory([&] {
+        append_nodes(state.network, layer, 1, state.initial_threshold, state.initial_activation);
+      })) {
+    refuse_for_memory(console, true);
+    return;
+  }
   Node* node = last_node_of(*layer);
 
   console.write("\n\nDo you want the node to be fully connected? ");
   if (!ask_yes_no(console)) return;
+  const float random_lower = state.random_lower;
+  const float random_upper = state.random_upper;
   console.write("\nChange random weights range?");
-  if (ask_yes_no(console)) ask_random_interval(console, state.random_lower, state.random_upper);
+  const bool interval_typed = ask_yes_no(console);
+  if (interval_typed) ask_random_interval(console, state.random_lower, state.random_upper);
 
   // Outgoing edges are drawn first and keep previous_weight equal to the
   // weight; the incoming ones are drawn after them and keep previous_weight 0.
-  if (layer->next != nullptr) {
-    connect_node_to_layer(state.network, node, layer->next, [&state] { return state.random_weight(); });
-  }
-  if (layer->previous != nullptr) {
-    for (Node* source = layer->previous->first_node; source != nullptr; source = source->next) {
-      Edge* edge = create_edge(state.network, source, node);
-      edge->weight = state.random_weight();
-    }
+  if (!made_within_memory([&] {
+        connect_node_both_ways(state.network, node, layer->next, layer->previous,
+                               [&state] { return state.random_weight(); });
+      })) {
+    take_out_last_node(*layer, node);
+    state.network.drop_since(mark);
+    state.random_lower = random_lower;
+    state.random_upper = random_upper;
+    // After the limits the rest of their line is pending; after a yes/no
+    // answer nothing is.
+    refuse_for_memory(console, interval_typed);
   }
 }
 

@@ -1,11 +1,19 @@
 // The network records and their list operations.
 #include "network/network.h"
 
+#include <vector>
+
 void Network::clear() {
   first_layer = nullptr;
   layers_.clear();
   nodes_.clear();
   edges_.clear();
+}
+
+void Network::drop_since(const Mark& mark) {
+  while (edges_.size() > mark.edges) edges_.pop_back();
+  while (nodes_.size() > mark.nodes) nodes_.pop_back();
+  while (layers_.size() > mark.layers) layers_.pop_back();
 }
 
 void create_layers(Network& network, int count) {
@@ -46,14 +54,24 @@ void append_nodes(Network& network, Layer* layer, int count, float initial_thres
   }
 }
 
-Edge* create_edge(Network& network, Node* source, Node* target) {
-  Edge* edge = network.new_edge();
+namespace {
+
+// A new edge record at the front of the target's incoming and the source's
+// outgoing list.
+void link_edge(Edge* edge, Node* source, Node* target) {
   edge->source = source;
   edge->target = target;
   edge->next_incoming = target->incoming;
   target->incoming = edge;
   edge->next_outgoing = source->outgoing;
   source->outgoing = edge;
+}
+
+}  // namespace
+
+Edge* create_edge(Network& network, Node* source, Node* target) {
+  Edge* edge = network.new_edge();
+  link_edge(edge, source, target);
   return edge;
 }
 
@@ -64,6 +82,39 @@ void connect_node_to_layer(Network& network, Node* node, Layer* layer,
     const float weight = draw_weight();
     edge->weight = weight;
     edge->previous_weight = weight;
+  }
+}
+
+void connect_node_both_ways(Network& network, Node* node, Layer* next, Layer* previous,
+                            const std::function<float()>& draw_weight) {
+  const int outgoing = next != nullptr ? count_nodes(next->first_node) : 0;
+  const int incoming = previous != nullptr ? count_nodes(previous->first_node) : 0;
+  const Network::Mark mark = network.mark();
+  std::vector<Edge*> edges;
+  try {
+    edges.reserve(static_cast<std::size_t>(outgoing) + static_cast<std::size_t>(incoming));
+    for (int i = 0; i < outgoing + incoming; ++i) edges.push_back(network.new_edge());
+  } catch (...) {
+    network.drop_since(mark);
+    throw;
+  }
+  // Nothing below allocates.
+  auto edge = edges.begin();
+  if (next != nullptr) {
+    for (Node* target = next->first_node; target != nullptr; target = target->next) {
+      Edge* made = *edge++;
+      link_edge(made, node, target);
+      const float weight = draw_weight();
+      made->weight = weight;
+      made->previous_weight = weight;
+    }
+  }
+  if (previous != nullptr) {
+    for (Node* source = previous->first_node; source != nullptr; source = source->next) {
+      Edge* made = *edge++;
+      link_edge(made, source, node);
+      made->weight = draw_weight();
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 // layer, so that node stays valid until the whole network is dropped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -65,6 +66,17 @@ class Network {
   // Drops every record; first_layer becomes null.
   void clear();
 
+  // How many records of each kind exist; drop_since takes back the records
+  // made after the mark, which must no longer be linked anywhere. A change
+  // that runs out of memory half way undoes itself with these.
+  struct Mark {
+    std::size_t layers = 0;
+    std::size_t nodes = 0;
+    std::size_t edges = 0;
+  };
+  Mark mark() const { return {layers_.size(), nodes_.size(), edges_.size()}; }
+  void drop_since(const Mark& mark);
+
  private:
   std::deque<Layer> layers_;
   std::deque<Node> nodes_;
@@ -87,6 +99,15 @@ Edge* create_edge(Network& network, Node* source, Node* target);
 // each weight (and previous_weight) drawn in that order.
 void connect_node_to_layer(Network& network, Node* node, Layer* layer,
                            const std::function<float()>& draw_weight);
+
+// Connects a node fully to the layers beside it: first one edge to each node
+// of next, in its order, with weight and previous_weight drawn, then one
+// edge from each node of previous, in its order, with only the weight drawn.
+// Either layer may be null. Every edge record is made before the first is
+// linked or drawn: when memory runs out the records made are dropped, the
+// network is as it was and no weight has been drawn.
+void connect_node_both_ways(Network& network, Node* node, Layer* next, Layer* previous,
+                            const std::function<float()>& draw_weight);
 
 // The first node with that number in the first layer with that number.
 Node* find_node(const Network& network, int layer_number, int node_number);

@@ -2,10 +2,13 @@
 // is read, formatted and written in network_file.cpp.
 #include "storage/network_commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <variant>
 
-#include "text/dialogue.h"
+#include "network/memory.h"
 #include "storage/network_file.h"
+#include "text/dialogue.h"
 
 namespace {
 
@@ -47,6 +50,25 @@ int ask_count(Console& console, const std::string& prompt) {
   }
 }
 
+// What the build path changes besides the network, kept for a refusal.
+struct BuildSettings {
+  std::int16_t layer_count;
+  float random_lower;
+  float random_upper;
+  float random_seed;
+};
+
+BuildSettings build_settings_of(const SimulatorState& state) {
+  return {state.layer_count, state.random_lower, state.random_upper, state.random_seed};
+}
+
+void restore_build_settings(SimulatorState& state, const BuildSettings& settings) {
+  state.layer_count = settings.layer_count;
+  state.random_lower = settings.random_lower;
+  state.random_upper = settings.random_upper;
+  state.random_seed = settings.random_seed;
+}
+
 // The pause after a refused file: the rest of the line with the typed name
 // is discarded, then the user presses Enter.
 void pause_after_typed_name(Console& console) {
@@ -65,54 +87,72 @@ void leave_no_network(SimulatorState& state) {
 
 }  // namespace
 
-void ask_layers(SimulatorState& state, Console& console) {
+bool ask_layers(SimulatorState& state, Console& console, Network& network) {
   const int layers = ask_count(console, "\n\nEnter number of layers:  ");
   state.layer_count = static_cast<std::int16_t>(layers);
   print_newlines(console, 1);
   if (layers < 1) {
-    state.network_defined = false;
     console.write("\nThere should be at least one layer, ABORTED.\n");
     print_newlines(console, 22);
     console.write("Press 'enter' to continue:  ");
     wait_for_enter(console);
     wait_for_enter(console);
-    return;
+    return false;
   }
-  create_layers(state.network, layers);
-  for (Layer* layer = state.network.first_layer; layer != nullptr; layer = layer->next) {
+  create_layers(network, layers);
+  for (Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
     const std::string prompt = printf_string("Number of nodes for layer No. %d:  ", int{layer->number});
     int nodes = ask_count(console, prompt);
     while (nodes < 1) {
       console.write("\nThere must be at least one node.\n\n");
       nodes = ask_count(console, prompt);
     }
-    append_nodes(state.network, layer, nodes, state.initial_threshold, state.initial_activation);
+    append_nodes(network, layer, nodes, state.initial_threshold, state.initial_activation);
   }
-  state.network_defined = true;
+  return true;
 }
 
-void connect_all_random(SimulatorState& state) {
-  for (Layer* layer = state.network.first_layer; layer != nullptr && layer->next != nullptr;
+void connect_all_random(SimulatorState& state, Network& network) {
+  for (Layer* layer = network.first_layer; layer != nullptr && layer->next != nullptr;
        layer = layer->next) {
     for (Node* node = layer->first_node; node != nullptr; node = node->next) {
-      connect_node_to_layer(state.network, node, layer->next, [&state] { return state.random_weight(); });
+      connect_node_to_layer(network, node, layer->next, [&state] { return state.random_weight(); });
     }
   }
 }
 
 void open_network_file(SimulatorState& state, Console& console) {
   console.write("\nEnter name of file with the network:  ");
-  state.network_name = read_word(console);
-  std::optional<TextReader> file = TextReader::open(state.network_name);
-  if (!file) {
+  const std::string name = read_word(console);
+  std::optional<TextReader> file;
+  std::variant<LoadedNetwork, FileError> result = FileError{};
+  bool opened = false;
+  const bool made = made_within_memory([&] {
+    file = TextReader::open(name);
+    if (!file) return;
+    opened = true;
+    result = read_network(*file);
+    file.reset();
+  });
+  if (!made) {
+    // What was read is dropped before the screen; the network in memory,
+    // its name and its parameters stay.
+    file.reset();
+    result = FileError{};
+    print(console, "Unable to load %s, try again.\n", name.c_str());
+    console.write("Not enough memory for this network; nothing has changed.\n");
+    print_newlines(console, 21);
+    pause_after_typed_name(console);
+    return;
+  }
+  state.network_name = name;
+  if (!opened) {
     print(console, "Unable to open %s, try again.\n", state.network_name.c_str());
     leave_no_network(state);
     print_newlines(console, 22);
     pause_after_typed_name(console);
     return;
   }
-  std::variant<LoadedNetwork, FileError> result = read_network(*file);
-  file.reset();
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
     state.network = std::move(loaded->network);
@@ -128,10 +168,18 @@ void open_network_file(SimulatorState& state, Console& console) {
   pause_after_typed_name(console);
 }
 
-void write_network(SimulatorState& state, Console& console, bool name_line_pending) {
-  const std::optional<SaveError> error =
-      replace_file(state.network_name, network_file_text(parameters_of(state), state.network));
-  if (!error) return;
+bool write_network(SimulatorState& state, Console& console, bool name_line_pending) {
+  std::string text;
+  std::optional<SaveError> error;
+  if (made_within_memory([&] { text = network_file_text(parameters_of(state), state.network); })) {
+    error = replace_file(state.network_name, text);
+  } else {
+    // The text of a large network takes about half the memory of the
+    // network itself: a save may fail for want of it.
+    error = SaveError{true, state.network_name, std::strerror(ENOMEM)};
+  }
+  text = std::string{};  // not held while the screen waits
+  if (!error) return true;
   if (error->created) {
     print(console, "Error in writing %s (%s), the file is as it was, try again",
           error->file.c_str(), error->reason.c_str());
@@ -142,16 +190,17 @@ void write_network(SimulatorState& state, Console& console, bool name_line_pendi
   console.write("Press 'enter' to continue:  ");
   if (name_line_pending) wait_for_enter(console);
   wait_for_enter(console);
+  return false;
 }
 
 void build_or_load_network(SimulatorState& state, Console& console) {
   console.clear_screen();
   if (state.network_defined) {
     print(console, "%s is in memory, do you want to save it? ", state.network_name.c_str());
-    if (ask_yes_no(console)) write_network(state, console, false);
+    // The user asked to keep it: a save that failed leaves it in memory, with
+    // its name and parameters, to be saved under another name.
+    if (ask_yes_no(console) && !write_network(state, console, false)) return;
   }
-  // The old network is gone from here on, whatever follows.
-  state.network.clear();
   console.clear_screen();
   console.write("Do you want to load network from file? ");
   if (ask_yes_no(console)) {
@@ -159,14 +208,32 @@ void build_or_load_network(SimulatorState& state, Console& console) {
     return;
   }
   console.write("\nDo you want random weights? ");
-  if (ask_yes_no(console)) {
-    ask_random_interval(console, state.random_lower, state.random_upper);
-    ask_layers(state, console);
-    connect_all_random(state);
-  } else {
-    ask_layers(state, console);
+  const bool random = ask_yes_no(console);
+  // The new network is made apart and takes the old one's place only when
+  // whole: running out of memory on the way leaves everything as it was.
+  const BuildSettings before = build_settings_of(state);
+  Network network;
+  bool defined = false;
+  const bool made = made_within_memory([&] {
+    if (random) ask_random_interval(console, state.random_lower, state.random_upper);
+    defined = ask_layers(state, console, network);
+    if (random) connect_all_random(state, network);
+  });
+  if (!made) {
+    network.clear();
+    restore_build_settings(state, before);
+    // The line that held the last number typed is still pending.
+    console.write("\nNot enough memory for this network, ABORTED; nothing has changed.\n");
+    print_newlines(console, 22);
+    console.write("Press 'enter' to continue:  ");
+    wait_for_enter(console);
+    wait_for_enter(console);
+    return;
   }
-  state.network_name = state.network_defined ? "unnamed" : "EMPTY";
+  // The old network is dropped here; with no layer typed there is none.
+  state.network = std::move(network);
+  state.network_defined = defined;
+  state.network_name = defined ? "unnamed" : "EMPTY";
   state.epochs_run = 0;
 }
 

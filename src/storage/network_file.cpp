@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "text/text_format.h"
 
@@ -45,7 +47,7 @@ class FieldReader {
 
   bool real(float& value, std::string_view what) {
     if (error) return false;
-    const std::optional<float> number = in_.read_real();
+    const std::optional<float> number = in_.read_written_real();
     if (!number) return fail_here(what);
     value = *number;
     return true;
@@ -81,7 +83,10 @@ void read_parameters(FieldReader& in, NetworkParameters& p) {
   in.real(p.alpha, "the momentum factor alpha");
   in.integer(p.epochs_run, "the number of epochs run");
   in.integer(p.symmetric, "the symmetry switch");
-  in.real(p.amplitude, "the amplitude M");
+  // Every output divides by M: a zero would make each one NaN.
+  if (in.real(p.amplitude, "the amplitude M") && p.amplitude == 0.0f) {
+    in.fail("the amplitude M other than 0", printf_string("%g", double{p.amplitude}));
+  }
   in.real(p.eta_increase_rate, "the eta increasing rate");
   in.real(p.eta_bound, "the eta bound");
 }
@@ -105,8 +110,55 @@ void read_layers(TextReader& reader, FieldReader& in, Network& network) {
   }
 }
 
+// The node an edge line names, found as find_node finds it (the first node
+// with that number in the first layer with that number) without walking the
+// lists for every edge. Node lines may give any numbers, repeated or not
+// counting from 1: those outside 1 to the layer's count are looked up by
+// hash, the usual dense ones by position.
+class NodeIndex {
+ public:
+  explicit NodeIndex(const Network& network) {
+    for (Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+      if (layer->number < 1) continue;
+      const auto at = static_cast<std::size_t>(layer->number - 1);
+      if (at >= layers_.size()) layers_.resize(at + 1);
+      if (layers_[at].indexed) continue;  // an earlier layer holds the number
+      LayerIndex& index = layers_[at];
+      index.indexed = true;
+      index.by_number.assign(static_cast<std::size_t>(count_nodes(layer->first_node)), nullptr);
+      for (Node* node = layer->first_node; node != nullptr; node = node->next) {
+        if (node->number >= 1 && static_cast<std::size_t>(node->number) <= index.by_number.size()) {
+          Node*& slot = index.by_number[static_cast<std::size_t>(node->number - 1)];
+          if (slot == nullptr) slot = node;
+        } else {
+          index.others.emplace(node->number, node);  // keeps the first
+        }
+      }
+    }
+  }
+
+  Node* find(int layer_number, int node_number) const {
+    if (layer_number < 1 || static_cast<std::size_t>(layer_number) > layers_.size()) return nullptr;
+    const LayerIndex& index = layers_[static_cast<std::size_t>(layer_number - 1)];
+    if (node_number >= 1 && static_cast<std::size_t>(node_number) <= index.by_number.size()) {
+      return index.by_number[static_cast<std::size_t>(node_number - 1)];
+    }
+    const auto found = index.others.find(node_number);
+    return found == index.others.end() ? nullptr : found->second;
+  }
+
+ private:
+  struct LayerIndex {
+    bool indexed = false;
+    std::vector<Node*> by_number;             // number n at n - 1
+    std::unordered_map<int, Node*> others;  // numbers below 1 or beyond the count
+  };
+  std::vector<LayerIndex> layers_;
+};
+
 void read_edges(TextReader& reader, FieldReader& in, Network& network) {
   reader.skip_line();
+  const NodeIndex nodes{network};
   while (!in.error && !reader.at_end_of_file()) {
     std::int16_t source_layer = 0;
     std::int16_t source_number = 0;
@@ -119,8 +171,8 @@ void read_edges(TextReader& reader, FieldReader& in, Network& network) {
     in.integer(target_number, "an edge's target node");
     in.integer(target_layer, "an edge's target layer");
     if (in.error) return;
-    Node* source = find_node(network, source_layer, source_number);
-    Node* target = find_node(network, target_layer, target_number);
+    Node* source = nodes.find(source_layer, source_number);
+    Node* target = nodes.find(target_layer, target_number);
     if (source == nullptr) {
       in.fail("an edge from a node that exists", node_name(source_number, source_layer));
       return;

@@ -42,10 +42,14 @@ struct LoadedNetwork {
 // in the reverse order of the edge lines. The fields the file does not hold
 // are 0.
 //
+// A real may also be inf, -inf, nan or -nan, as the writer writes a value
+// that is not finite, so that every network saved loads again.
+//
 // Refused, with the line and what was expected there: a missing or
-// non-numeric field, an integer beyond 16 bits, a layer count below 1, a
-// negative node count, an edge that names a node which does not exist, and
-// anything after the last edge line that is not an edge line.
+// non-numeric field, an integer beyond 16 bits, a layer count below 1, an
+// amplitude of 0 (or one so small it reads as 0), a negative node count, an
+// edge that names a node which does not exist, and anything after the last
+// edge line that is not an edge line.
 std::variant<LoadedNetwork, FileError> read_network(TextReader& reader);
 
 // The file's exact text: the header, every layer's node-count and node

@@ -1,13 +1,15 @@
 // The number grammar of the formatted reads, shared by the keyboard and by
 // every text file the program reads. An integer is an optional sign and
 // digits; a real is an optional sign, digits with an optional point (at least
-// one digit in all) and an optional exponent. No "inf", "nan" or hex forms.
+// one digit in all) and an optional exponent. No "inf", "nan" or hex forms,
+// except where the network file reads back what printf wrote (below).
 #pragma once
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -51,3 +53,33 @@ inline long long integer_value(const std::string& text) {
 
 // Text straight to single precision, as %f does: one rounding, not two.
 inline float real_value(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+
+// The words printf's %f writes for a value that is not finite, read back by
+// the network file only: an optional sign, then "inf" or "nan" in any case,
+// ending there ("infinity" and "nanny" are not such words). Length of the
+// word, 0 when there is none.
+template <class Peek>
+std::size_t nonfinite_length(Peek peek) {
+  std::size_t at = 0;
+  if (peek(at) == '+' || peek(at) == '-') ++at;
+  const auto lower = [&peek](std::size_t i) {
+    const int byte = peek(i);
+    return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+  };
+  const bool inf = lower(at) == 'i' && lower(at + 1) == 'n' && lower(at + 2) == 'f';
+  const bool nan = lower(at) == 'n' && lower(at + 1) == 'a' && lower(at + 2) == 'n';
+  if (!inf && !nan) return 0;
+  const int after = lower(at + 3);
+  if (is_digit(after) || (after >= 'a' && after <= 'z') || after == '_') return 0;
+  return at + 3;
+}
+
+// Infinity with its sign, or a quiet NaN carrying the sign written, so that
+// "-nan" is written again as "-nan".
+inline float nonfinite_value(const std::string& text) {
+  const bool negative = text[0] == '-';
+  const bool nan = text.back() == 'n' || text.back() == 'N';
+  const float magnitude =
+      nan ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+  return negative ? -magnitude : magnitude;
+}

@@ -34,6 +34,10 @@ class TextReader {
   // result is empty and only the white space has been consumed.
   std::optional<long long> read_integer();
   std::optional<float> read_real();
+  // The same, or a value that is not finite as printf's %f writes it: inf,
+  // -inf, nan, -nan (an optional sign, any case). Only the network file,
+  // which the program writes itself, takes these.
+  std::optional<float> read_written_real();
 
   // Back to the start, with the file's present contents when it is open.
   void rewind();

@@ -1,6 +1,7 @@
 // Main-menu command "t": load a training set from a file.
 #include "training/training_commands.h"
 
+#include "network/memory.h"
 #include "text/dialogue.h"
 #include "training/training_file.h"
 
@@ -15,16 +16,21 @@ void refuse(Console& console, const char* text) {
 }
 
 // The file name's line is still pending: one wait discards it, the next one
-// waits for the user. No training set is left behind.
+// waits for the user.
+void pause_after_name(Console& console) {
+  print_newlines(console, 22);
+  wait_for_enter(console);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+}
+
+// No training set is left behind.
 void fail(SimulatorState& state, Console& console, const std::string& message) {
   print(console, "%s\n", message.c_str());
   state.training_file_name = "empty";
   state.training_set.clear();
   state.training_set_loaded = false;
-  print_newlines(console, 22);
-  wait_for_enter(console);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_after_name(console);
 }
 
 }  // namespace
@@ -44,13 +50,27 @@ void load_training_set(SimulatorState& state, Console& console) {
   }
   console.write("Enter the file name of the training set: ");
   const std::string name = read_word(console);
-  std::optional<TextReader> file = TextReader::open(name);
+  // Read into a fresh set; the state changes only once the whole file is
+  // good and the whole set has been made.
+  std::optional<TextReader> file;
+  TrainingFileResult result;
+  const bool made = made_within_memory([&] {
+    file = TextReader::open(name);
+    if (file) result = read_training_set(*file, input_count, output_count);
+  });
+  if (!made) {
+    // What was read is dropped before the screen; the earlier set stays.
+    file.reset();
+    result = TrainingFileResult{};
+    print(console, "Unable to read %s: not enough memory for this training set; nothing has changed.\n",
+          name.c_str());
+    pause_after_name(console);
+    return;
+  }
   if (!file) {
     fail(state, console, "Unable to open " + name);
     return;
   }
-  // Read into a fresh set; the state changes only once the whole file is good.
-  TrainingFileResult result = read_training_set(*file, input_count, output_count);
   if (!result.set) {
     fail(state, console, "Unable to read " + result.error.message());
     return;
