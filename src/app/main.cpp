@@ -1,10 +1,13 @@
 // src/shell/main.cpp: start here. Binds the console to standard input and
 // output and runs the main menu.
 //
-// Exit status: 0 after a confirmed quit; 1 when standard input ended first.
+// Exit status: 0 after a confirmed quit; 1 when standard input ended first,
+// or when standard output could not be written (one line on standard error
+// says why).
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "text/console.h"
 #include "app/main_menu.h"
@@ -14,11 +17,21 @@ int main() {
   StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1};
   SimulatorState state;
   try {
-    main_menu(state, console);
-  } catch (const InputEnded&) {
-    // Nobody is left to answer: end on a fresh line. Open files close as
-    // the state and the menus unwind.
-    console.write("\n");
+    try {
+      main_menu(state, console);
+      console.flush();
+    } catch (const InputEnded&) {
+      // Nobody is left to answer: end on a fresh line. Open files close as
+      // the state and the menus unwind.
+      console.write("\n");
+      console.flush();
+      return 1;
+    }
+  } catch (const OutputFailed& failed) {
+    // Nobody sees the screens any more: the menus have unwound as at the end
+    // of input, closing the production log whole.
+    std::fprintf(stderr, "bpnet: cannot write to standard output (%s); stopped\n",
+                 std::strerror(failed.error));
     return 1;
   }
   return 0;

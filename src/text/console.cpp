@@ -1,6 +1,7 @@
 // The two consoles and the printf helpers.
 #include "text/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 
 int Console::peek(std::size_t ahead) {
@@ -24,10 +25,23 @@ int Console::get() {
 StreamConsole::StreamConsole(std::FILE* in, std::FILE* out, bool is_terminal)
     : in_(in), out_(out), is_terminal_(is_terminal) {}
 
+// A destructor may not throw: whatever could not be written is lost, and
+// main has already said so or flushed successfully.
 StreamConsole::~StreamConsole() { std::fflush(out_); }
 
 void StreamConsole::write(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
+  // The error indicator also catches a flush that failed elsewhere (the
+  // one before the "clear" command runs).
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::ferror(out_)) fail(errno);
+}
+
+void StreamConsole::flush() {
+  if (std::fflush(out_) != 0 || std::ferror(out_)) fail(errno);
+}
+
+void StreamConsole::fail(int error_number) {
+  // A failure seen only through the error indicator may have left no errno.
+  throw OutputFailed{error_number != 0 ? error_number : EIO};
 }
 
 void StreamConsole::clear_screen() {
@@ -38,7 +52,7 @@ void StreamConsole::clear_screen() {
 
 int StreamConsole::read_byte() {
   // Whatever was written must be on the screen before the user is asked.
-  std::fflush(out_);
+  flush();
   const int byte = std::fgetc(in_);
   return byte == EOF ? kEndOfInput : byte;
 }

@@ -14,10 +14,19 @@
 constexpr int kEndOfInput = -1;
 
 // Thrown by the dialogue helpers when standard input ends at a prompt. main
-// catches it and ends the program; it is the only exception that crosses
-// module boundaries.
+// catches it and ends the program; it and OutputFailed are the only
+// exceptions that cross module boundaries.
 struct InputEnded : std::runtime_error {
   InputEnded() : std::runtime_error("standard input ended") {}
+};
+
+// Thrown by the console when standard output cannot be written (a reader
+// that went away, a full disk): nobody sees the screens any more, so main
+// ends the program the way it does at the end of input.
+struct OutputFailed : std::runtime_error {
+  explicit OutputFailed(int error_number)
+      : std::runtime_error("standard output cannot be written"), error(error_number) {}
+  int error;  // the errno value
 };
 
 class Console {
@@ -33,6 +42,8 @@ class Console {
   virtual void write(std::string_view text) = 0;
   // ANSI home and clear on a terminal, a form feed otherwise.
   virtual void clear_screen() = 0;
+  // Hands what was written to the system now rather than when it suits.
+  virtual void flush() {}
 
  protected:
   virtual int read_byte() = 0;  // next byte from the source, or kEndOfInput
@@ -41,18 +52,21 @@ class Console {
   std::deque<int> lookahead_;
 };
 
-// Standard input and output (or any pair of C streams).
+// Standard input and output (or any pair of C streams). A write or flush
+// that fails throws OutputFailed.
 class StreamConsole final : public Console {
  public:
   StreamConsole(std::FILE* in, std::FILE* out, bool is_terminal);
   ~StreamConsole() override;
   void write(std::string_view text) override;
   void clear_screen() override;
+  void flush() override;
 
  protected:
   int read_byte() override;
 
  private:
+  [[noreturn]] void fail(int error_number);
   std::FILE* in_;
   std::FILE* out_;
   bool is_terminal_;
