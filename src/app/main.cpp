@@ -8,13 +8,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "text/console.h"
 #include "app/main_menu.h"
 #include "state/state.h"
 
 int main() {
-  StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1};
+  StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1, stderr, isatty(STDERR_FILENO) == 1};
   SimulatorState state;
   try {
     try {
@@ -30,8 +31,8 @@ int main() {
   } catch (const OutputFailed& failed) {
     // Nobody sees the screens any more: the menus have unwound as at the end
     // of input, closing the production log whole.
-    std::fprintf(stderr, "bpnet: cannot write to standard output (%s); stopped\n",
-                 std::strerror(failed.error));
+    console.note(std::string{"bpnet: cannot write to standard output ("} + std::strerror(failed.error) +
+                 "); stopped");
     return 1;
   }
   return 0;
