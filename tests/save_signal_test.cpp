@@ -38,6 +38,19 @@ bool save_is_under_way(const fs::path& folder) {
   return false;
 }
 
+bool has_ended(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// Until the child's temporary file is there, or the child has ended.
+void wait_for_save(const fs::path& folder, pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!save_is_under_way(folder) && !has_ended(child) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+}
+
 struct Ending {
   bool signalled = false;
   int signal = 0;
@@ -76,10 +89,7 @@ TEST(SaveInterrupted, ASignalThatEndsTheProgramMidSaveLeavesOnlyTheEarlierFile) 
       const std::string text = large_network_text(megabytes);
       const pid_t child = start_save(path, text);
       ASSERT_GT(child, 0);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!save_is_under_way(folder) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-      }
+      wait_for_save(folder, child);
       kill(child, signal);
       const Ending ending = wait_for(child);
       if (!ending.signalled) continue;  // the save had finished: the signal came too late
@@ -124,10 +134,7 @@ TEST(SaveInterrupted, TheSaveLeavesTheSignalsAsItFoundThem) {
     if (sigaction(SIGHUP, nullptr, &action) != 0 || action.sa_handler != SIG_IGN) _exit(5);
     _exit(0);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!save_is_under_way(folder) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  wait_for_save(folder, child);
   kill(child, SIGHUP);
   int status = 0;
   waitpid(child, &status, 0);

@@ -1,4 +1,4 @@
-// src/shell/main.cpp: start here. Binds the console to standard input and
+// src/app/main.cpp: start here. Binds the console to standard input and
 // output and runs the main menu.
 //
 // Exit status: 0 after a confirmed quit; 1 when standard input ended first,
