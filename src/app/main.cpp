@@ -1,24 +1,38 @@
-// src/shell/main.cpp: start here. Binds the console to standard input and
+// src/app/main.cpp: start here. Binds the console to standard input and
 // output and runs the main menu.
 //
-// Exit status: 0 after a confirmed quit; 1 when standard input ended first.
+// Exit status: 0 after a confirmed quit; 1 when standard input ended first,
+// or when standard output could not be written (one line on standard error
+// says why).
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "text/console.h"
 #include "app/main_menu.h"
 #include "state/state.h"
 
 int main() {
-  StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1};
+  StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1, stderr, isatty(STDERR_FILENO) == 1};
   SimulatorState state;
   try {
-    main_menu(state, console);
-  } catch (const InputEnded&) {
-    // Nobody is left to answer: end on a fresh line. Open files close as
-    // the state and the menus unwind.
-    console.write("\n");
+    try {
+      main_menu(state, console);
+      console.flush();
+    } catch (const InputEnded&) {
+      // Nobody is left to answer: end on a fresh line. Open files close as
+      // the state and the menus unwind.
+      console.write("\n");
+      console.flush();
+      return 1;
+    }
+  } catch (const OutputFailed& failed) {
+    // Nobody sees the screens any more: the menus have unwound as at the end
+    // of input, closing the production log whole.
+    console.note(std::string{"bpnet: cannot write to standard output ("} + std::strerror(failed.error) +
+                 "); stopped");
     return 1;
   }
   return 0;

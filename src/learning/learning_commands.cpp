@@ -7,6 +7,7 @@
 
 #include "learning/error.h"
 #include "learning/train_epochs.h"
+#include "learning/training_watch.h"
 #include "text/dialogue.h"
 
 namespace {
@@ -88,9 +89,14 @@ void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_
                    std::int16_t converge) {
   console.clear_screen();
   if (state.network_defined && state.training_set_loaded) {
-    const int trained = train_epochs(state, console, epochs_to_run, converge);
+    TrainingWatch watch{console, epochs_to_run};
+    const int trained = train_epochs(state, console, epochs_to_run, converge, &watch);
     // The total sticks at the largest count it can hold instead of wrapping.
     state.epochs_run = static_cast<std::int16_t>(std::min(int{state.epochs_run} + trained, kEpochsMax));
+    if (watch.interrupted()) {
+      console.note(printf_string("Training stopped by Ctrl-C after %d of %d epochs; they are kept and counted.",
+                                 trained, int{epochs_to_run}));
+    }
     return;
   }
   print_newlines(console, 2);

@@ -17,6 +17,7 @@ void ask_epoch_count(SimulatorState& state, Console& console, std::int16_t& epoc
 void set_convergence(SimulatorState& state, Console& console, std::int16_t& converge,
                      std::string& converge_text);
 // Trains and adds the epochs completed to epochs_run, which saturates at
-// the largest 16-bit count.
+// the largest 16-bit count. Ctrl-C stops training after the epoch that runs
+// and says so in a note (see training_watch.h).
 void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
                    std::int16_t converge);

@@ -39,7 +39,7 @@ bool show_convergence_bar(SimulatorState& state, Console& console, float& previo
 }
 
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
-                          std::int16_t converge) {
+                          std::int16_t converge, EpochWatch* watch) {
   float previous_dot_product = 0.0f;
   float previous_error = 100.0f;
   std::int16_t epoch = 0;
@@ -48,7 +48,7 @@ std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t 
   adapt_learning_rate(state.network, parameters, previous_dot_product);
   state.eta = parameters.eta;
   state.alpha = parameters.alpha;
-  while (epoch < epochs_to_run && go_on) {
+  while (epoch < epochs_to_run && go_on && (watch == nullptr || watch->carry_on(epoch))) {
     run_epoch(state.network, state.training_set, state.amplitude, state.symmetric, parameters,
               previous_dot_product);
     state.eta = parameters.eta;

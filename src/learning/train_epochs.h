@@ -26,9 +26,20 @@ int convergence_column(float error);
 // error and the answer is true.
 bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error);
 
+// Looks on from outside the arithmetic: asked before each epoch, with the
+// number of epochs finished so far, whether training goes on.
+class EpochWatch {
+ public:
+  virtual bool carry_on(int epochs_done) = 0;
+
+ protected:
+  ~EpochWatch() = default;
+};
+
 // Runs up to epochs_to_run epochs on the state's network and training set,
 // which must both be there, and returns how many it completed. The learning
 // rate is adapted once before the first epoch and after every epoch; eta and
-// alpha in the state follow it.
+// alpha in the state follow it. A watch that answers false ends training
+// before the next epoch; every epoch finished stays finished.
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
-                          std::int16_t converge);
+                          std::int16_t converge, EpochWatch* watch = nullptr);

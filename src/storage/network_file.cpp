@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "storage/temporary_file.h"
 #include "text/text_format.h"
 
 namespace {
@@ -264,15 +265,14 @@ std::optional<SaveError> replace_file(const std::string& path, std::string_view 
     mode = 0666 & ~mask;
   }
 
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path{"."};
-  std::string temporary = (folder / "bpnet-save-XXXXXX").string();
-  const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) return refuse(errno);
+  // Removed on every way out, a signal that ends the program included.
+  TemporaryFile temporary{target.has_parent_path() ? target.parent_path() : fs::path{"."}};
+  const int descriptor = temporary.descriptor();
+  if (descriptor < 0) return refuse(temporary.error());
   std::FILE* file = nullptr;
   if (::fchmod(descriptor, mode) != 0 || (file = ::fdopen(descriptor, "wb")) == nullptr) {
     const int error = errno;
     ::close(descriptor);
-    ::unlink(temporary.c_str());
     return refuse(error);
   }
 
@@ -283,10 +283,7 @@ std::optional<SaveError> replace_file(const std::string& path, std::string_view 
     error = errno;  // EINVAL: a file system that cannot sync; the data is written
   }
   if (std::fclose(file) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return SaveError{true, path, std::strerror(error)};
-  }
+  if (error == 0) error = temporary.rename_to(target.string());
+  if (error != 0) return SaveError{true, path, std::strerror(error)};
   return std::nullopt;
 }

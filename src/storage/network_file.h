@@ -72,5 +72,7 @@ struct SaveError {
 // over the old one only when every write and the close succeeded. A file
 // that exists keeps its permissions; a symbolic link keeps pointing where it
 // pointed and its target gets the text. An existing file that is not
-// writable, or that is a directory, is refused as not created.
+// writable, or that is a directory, is refused as not created. The new file
+// is gone after every failure, and after a signal that ends the program
+// mid-save too.
 std::optional<SaveError> replace_file(const std::string& path, std::string_view text);

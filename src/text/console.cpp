@@ -1,6 +1,9 @@
 // The two consoles and the printf helpers.
 #include "text/console.h"
 
+#include <sys/ioctl.h>
+
+#include <cerrno>
 #include <cstdarg>
 
 int Console::peek(std::size_t ahead) {
@@ -21,13 +24,73 @@ int Console::get() {
   return read_byte();
 }
 
-StreamConsole::StreamConsole(std::FILE* in, std::FILE* out, bool is_terminal)
-    : in_(in), out_(out), is_terminal_(is_terminal) {}
+namespace {
 
-StreamConsole::~StreamConsole() { std::fflush(out_); }
+// Back to the start of the line, and clear it to its end.
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+}  // namespace
+
+StreamConsole::StreamConsole(std::FILE* in, std::FILE* out, bool is_terminal, std::FILE* error,
+                             bool error_is_terminal)
+    : in_(in), out_(out), is_terminal_(is_terminal), error_(error), error_is_terminal_(error_is_terminal) {}
+
+// A destructor may not throw: whatever could not be written is lost, and
+// main has already said so or flushed successfully.
+StreamConsole::~StreamConsole() {
+  erase_status();
+  std::fflush(out_);
+}
 
 void StreamConsole::write(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
+  if (status_on_screen_) erase_status();
+  // The error indicator also catches a flush that failed elsewhere (the
+  // one before the "clear" command runs).
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::ferror(out_)) fail(errno);
+}
+
+void StreamConsole::flush() {
+  if (std::fflush(out_) != 0 || std::ferror(out_)) fail(errno);
+}
+
+void StreamConsole::show_status(std::string_view text) {
+  if (!status_shown()) return;
+  // On one screen with the output, the status line comes after everything
+  // written so far.
+  if (is_terminal_) flush();
+  // Longer than the terminal is wide, it would wrap and leave a line behind
+  // that no erasing reaches.
+  winsize size{};
+  const int columns = ::ioctl(::fileno(error_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+  std::string line{"\r"};
+  line.append(text.substr(0, static_cast<std::size_t>(columns - 1)));
+  line.append("\x1b[K");
+  write_error(line);
+  status_on_screen_ = true;
+}
+
+void StreamConsole::note(std::string_view line) {
+  if (error_ == nullptr) return;
+  erase_status();
+  std::string text{line};
+  text.push_back('\n');
+  write_error(text);
+}
+
+void StreamConsole::erase_status() {
+  if (!status_on_screen_) return;
+  status_on_screen_ = false;
+  write_error(kEraseLine);
+}
+
+void StreamConsole::write_error(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), error_);
+  std::fflush(error_);
+}
+
+void StreamConsole::fail(int error_number) {
+  // A failure seen only through the error indicator may have left no errno.
+  throw OutputFailed{error_number != 0 ? error_number : EIO};
 }
 
 void StreamConsole::clear_screen() {
@@ -38,7 +101,7 @@ void StreamConsole::clear_screen() {
 
 int StreamConsole::read_byte() {
   // Whatever was written must be on the screen before the user is asked.
-  std::fflush(out_);
+  flush();
   const int byte = std::fgetc(in_);
   return byte == EOF ? kEndOfInput : byte;
 }
