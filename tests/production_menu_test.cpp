@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "production_fixture.h"
 #include "productions/clear_command.h"
 #include "productions/log_file.h"
+#include "support/size_limit.h"
 
 namespace {
 
@@ -93,13 +95,52 @@ TEST(ProductionMenu, EndOfInputLeavesACompleteLog) {
   }
 }
 
-TEST(ProductionMenu, ALogOnAFullDiskDoesNotStopTheMenu) {
-  SimulatorState state;
-  set_paired_network(state, 2);
-  ScriptConsole console{"s\ny\n/dev/full\nk\n1 0\ny\n0 1\nn\nq\n"};
-  production_menu(state, console, marking_clear(console));
-  EXPECT_NE(console.output().find(menu_screen("ON", "/dev/full", "empty")), std::string::npos);
-  EXPECT_EQ(console.pending_input(), "");
+// The menu run in a child process whose files may not grow beyond limit
+// bytes; its screen, then "|", then what the log holds.
+std::string menu_on_a_full_disk(std::size_t limit, const std::string& script, const std::string& log_path) {
+  return with_file_size_limit(limit, [&] {
+    SimulatorState state;
+    set_paired_network(state, 2);
+    ScriptConsole console{script};
+    production_menu(state, console, marking_clear(console));
+    return console.output() + "|" + read_file(log_path) + "|" + console.pending_input();
+  });
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ProductionMenu, ALogThatCannotBeWrittenIsReportedOnceAndSwitchedOff) {
+  // One production makes 39 bytes of log: the second one passes the limit
+  // part way through and the third finds the log closed.
+  const std::string first = "  1.00000  0.00000\n  0.73106  0.50000\n\n";
+  struct Case {
+    const char* runner;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"keyboard", "s\ny\nLOG\nk\n1 0\ny\n0 1\ny\n1 1\nn\n\nq\n"},
+      {"file", "p\nPRO\ns\ny\nLOG\nf\n\n\nq\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runner);
+    const std::string log_path = temp_path("full.log");
+    const std::string production_path = temp_path("full.pro");
+    write_file(production_path, "1 0\n0 1\n1 1\n");
+    const std::string result = menu_on_a_full_disk(50, with_names(c.script, log_path, production_path), log_path);
+    const std::string screen = result.substr(0, result.find('|'));
+    const std::string failure = "\fThere are problems writing file " + log_path + ": File too large." +
+                                std::string(22, '\n') + kPressEnter;
+    EXPECT_EQ(count_of(screen, "There are problems"), 1u);
+    EXPECT_NE(screen.find(failure + menu_screen("OFF", "empty", c.runner == std::string{"file"} ? production_path : "empty")),
+              std::string::npos)
+        << screen;
+    // The log ends with the last production written whole; nothing is left unread.
+    EXPECT_EQ(result.substr(result.find('|')), "|" + first + "|");
+  }
 }
 
 struct SwitchValues {
@@ -157,17 +198,34 @@ TEST(SwitchSaveProductions, AFailedOpenTurnsSavingOffEvenWhenItWasOn) {
   EXPECT_FALSE(values.log_file.is_open());
 }
 
-TEST(SwitchSaveProductions, APipeThatNobodyReadsIsRefusedAtOnce) {
-  const std::string pipe = temp_path("unread.pipe");
-  std::remove(pipe.c_str());
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  SwitchValues values;
-  ScriptConsole console{"y\n" + pipe + "\n\n"};
-  run_switch(values, console);
-  EXPECT_FALSE(values.log_open);
-  EXPECT_EQ(values.log_switch_text, "OFF");
-  EXPECT_NE(console.output().find("There are problems opening file " + pipe + "."), std::string::npos);
-  std::remove(pipe.c_str());
+TEST(SwitchSaveProductions, OnlyARegularFileCanBeTheLog) {
+  const std::string folder = temp_path("folder");
+  std::filesystem::create_directories(folder);
+  const std::string unread = temp_path("unread.pipe");
+  const std::string read = temp_path("read.pipe");
+  for (const std::string& pipe : {unread, read}) {
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  }
+  // Something reads this one: a log written there would vanish.
+  const int reader = open(read.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::string& name : {std::string{"/dev/full"}, std::string{"/dev/null"}, folder, unread, read}) {
+    SCOPED_TRACE(name);
+    SwitchValues values;
+    ScriptConsole console{"y\n" + name + "\n\n"};
+    run_switch(values, console);
+    EXPECT_EQ(console.output(), "\fSave productions in a file? (y/n): \nEnter file name to save productions:  "
+                                "There are problems opening file " +
+                                    name + "." + std::string(22, '\n') + kPressEnter);
+    EXPECT_FALSE(values.log_open);
+    EXPECT_EQ(values.log_switch_text, "OFF");
+    EXPECT_EQ(values.log_file_name, "empty");
+    EXPECT_FALSE(values.log_file.is_open());
+  }
+  close(reader);
+  std::remove(unread.c_str());
+  std::remove(read.c_str());
 }
 
 TEST(SwitchSaveProductions, AReplacedLogKeepsWhatItHolds) {
@@ -180,7 +238,6 @@ TEST(SwitchSaveProductions, AReplacedLogKeepsWhatItHolds) {
   ScriptConsole two{"y\n" + second + "\n"};
   run_switch(values, two);
   values.log_file.write("second run\n");
-  values.log_file.flush();
   EXPECT_EQ(read_file(first), "first run\n");
   EXPECT_EQ(read_file(second), "second run\n");
 

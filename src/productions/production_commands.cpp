@@ -2,6 +2,7 @@
 // production file.
 #include "productions/production_commands.h"
 
+#include <optional>
 #include <string_view>
 
 #include "network/network.h"
@@ -39,6 +40,23 @@ void finish_listing(Console& console) {
   print_newlines(console, 2);
   console.write("Press 'enter' to continue:  ");
   wait_for_enter(console);
+}
+
+// A log that could not be written is closed by then: the screen says why,
+// once, and saving is OFF unless another log has been opened since.
+void report_log_failure(Console& console, LogFile& log_file, std::string& log_switch_text,
+                        std::string& log_file_name, bool& log_open) {
+  const std::optional<LogFailure> failure = log_file.take_failure();
+  if (!failure) return;
+  console.clear_screen();
+  print(console, "There are problems writing file %s: %s.", failure->file.c_str(), failure->reason.c_str());
+  print_newlines(console, 22);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+  if (log_file.is_open()) return;
+  log_file_name = "empty";
+  log_switch_text = "OFF";
+  log_open = false;
 }
 
 void refuse_listing(Console& console, const char* reason) {
@@ -86,9 +104,12 @@ void production_menu(SimulatorState& state, Console& console, const ClearCommand
       case 'k':
         productions_from_keyboard(state, console, log_open, log_file);
         break;
-      default:  // 'q': the log closes as log_file goes
+      default:  // 'q'
+        log_file.close();
+        report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
         return;
     }
+    report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
   }
 }
 
