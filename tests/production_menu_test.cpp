@@ -17,6 +17,7 @@
 #include "productions/clear_command.h"
 #include "productions/log_file.h"
 #include "support/size_limit.h"
+#include "text/file_identity.h"
 
 namespace {
 
@@ -150,8 +151,8 @@ struct SwitchValues {
   LogFile log_file;
 };
 
-void run_switch(SwitchValues& values, ScriptConsole& console) {
-  switch_save_productions(console, values.log_switch_text, values.log_file_name, values.log_open,
+void run_switch(SwitchValues& values, ScriptConsole& console, const SimulatorState& state = SimulatorState{}) {
+  switch_save_productions(state, console, values.log_switch_text, values.log_file_name, values.log_open,
                           values.log_file);
 }
 
@@ -226,6 +227,73 @@ TEST(SwitchSaveProductions, OnlyARegularFileCanBeTheLog) {
   close(reader);
   std::remove(unread.c_str());
   std::remove(read.c_str());
+}
+
+TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
+  const std::string production = temp_path("in-use.pro");
+  const std::string network = temp_path("in-use.net");
+  const std::string training = temp_path("in-use.trn");
+  const std::string unused = temp_path("unused");
+  for (const std::string& path : {production, network, training, unused}) write_file(path, "1 0\n");
+  const std::string hard_link = temp_path("hard-link");
+  const std::string symbolic_link = temp_path("symbolic-link");
+  std::remove(hard_link.c_str());
+  std::remove(symbolic_link.c_str());
+  ASSERT_EQ(link(network.c_str(), hard_link.c_str()), 0);
+  ASSERT_EQ(symlink(training.c_str(), symbolic_link.c_str()), 0);
+  const std::string folder = production.substr(0, production.rfind('/'));
+  const std::string other_spelling = folder + "/./" + production.substr(production.rfind('/') + 1);
+
+  SimulatorState state;
+  set_paired_network(state, 2);
+  state.production_file = TextReader::open(production);
+  state.production_file_open = true;
+  state.network_file = identity_of(network);
+  state.training_file = identity_of(training);
+  state.training_set_loaded = true;
+
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {production, "it is the production file"},
+      {other_spelling, "it is the production file"},
+      {network, "it holds the network"},
+      {hard_link, "it holds the network"},
+      {training, "it holds the training set"},
+      {symbolic_link, "it holds the training set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A log that was ON before is closed all the same.
+    SwitchValues values;
+    ScriptConsole on{"y\n" + unused + "\n"};
+    run_switch(values, on, state);
+    ASSERT_TRUE(values.log_open);
+
+    ScriptConsole console{"y\n" + c.name + "\n\n"};
+    run_switch(values, console, state);
+    EXPECT_EQ(console.output(), "\fSave productions in a file? (y/n): \nEnter file name to save productions:  "
+                                "There are problems opening file " +
+                                    c.name + ": " + c.reason + "." + std::string(22, '\n') + kPressEnter);
+    EXPECT_EQ(console.pending_input(), "");
+    EXPECT_FALSE(values.log_open);
+    EXPECT_EQ(values.log_switch_text, "OFF");
+    EXPECT_EQ(values.log_file_name, "empty");
+    EXPECT_FALSE(values.log_file.is_open());
+    EXPECT_EQ(read_file(c.name), "1 0\n");
+  }
+
+  // Files no longer in use may be the log.
+  state.network_defined = false;
+  state.training_set_loaded = false;
+  for (const std::string& name : {network, training}) {
+    SwitchValues values;
+    ScriptConsole console{"y\n" + name + "\n"};
+    run_switch(values, console, state);
+    EXPECT_TRUE(values.log_open) << name;
+  }
 }
 
 TEST(SwitchSaveProductions, AReplacedLogKeepsWhatItHolds) {

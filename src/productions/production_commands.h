@@ -25,8 +25,10 @@ void open_production_file(SimulatorState& state, Console& console, const ClearCo
 
 // Asks whether to log, and for the log's name on y. Whatever the answer, a
 // log that was open is closed; after a failed open the log is OFF. Only a
-// regular file (new, or emptied) can be the log.
-void switch_save_productions(Console& console, std::string& log_switch_text,
+// regular file (new, or emptied) can be the log, and never one of the files
+// in use: the production file, the file the network was loaded from or last
+// saved to, the training set's file.
+void switch_save_productions(const SimulatorState& state, Console& console, std::string& log_switch_text,
                              std::string& log_file_name, bool& log_open, LogFile& log_file);
 
 // Lists the production file, one production (as many numbers as the network

@@ -112,6 +112,7 @@ void open_network_file(SimulatorState& state, Console& console) {
     return;
   }
   std::variant<LoadedNetwork, FileError> result = read_network(*file);
+  state.network_file = file->identity();
   file.reset();
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
@@ -131,7 +132,10 @@ void open_network_file(SimulatorState& state, Console& console) {
 void write_network(SimulatorState& state, Console& console, bool name_line_pending) {
   const std::optional<SaveError> error =
       replace_file(state.network_name, network_file_text(parameters_of(state), state.network));
-  if (!error) return;
+  if (!error) {
+    state.network_file = identity_of(state.network_name);
+    return;
+  }
   if (error->created) {
     print(console, "Error in writing %s (%s), the file is as it was, try again",
           error->file.c_str(), error->reason.c_str());

@@ -52,6 +52,7 @@ std::optional<TextReader> TextReader::open(const std::string& path) {
   if (!text) return std::nullopt;
   TextReader reader{std::move(*text), path};
   reader.file_ = std::move(file);
+  reader.identity_ = FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   return reader;
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "text/file_identity.h"
+
 class TextReader {
  public:
   // A reader over text already in memory (tests, or a file just read).
@@ -43,6 +45,8 @@ class TextReader {
   // Up to 20 characters of text from the next character on, for messages.
   std::string upcoming_text() const;
   const std::string& name() const { return name_; }
+  // The file being read; none for text given in memory.
+  const std::optional<FileIdentity>& identity() const { return identity_; }
 
  private:
   struct FileCloser {
@@ -55,5 +59,6 @@ class TextReader {
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::string text_;
   std::string name_;
+  std::optional<FileIdentity> identity_;
   std::size_t position_ = 0;
 };
