@@ -144,6 +144,21 @@ TEST(ProductionMenu, ALogThatCannotBeWrittenIsReportedOnceAndSwitchedOff) {
   }
 }
 
+TEST(ProductionMenu, ALogReadAsTheProductionFileEndsWhereItEndedWhenTheRunBegan) {
+  SimulatorState state;
+  set_paired_network(state, 2);
+  const std::string log_path = temp_path("own.log");
+  // One production typed, then the log itself as the production file: each
+  // production run from it adds to it.
+  ScriptConsole console{with_names("s\ny\nLOG\nk\n1 0\nn\np\nLOG\nf\n\nq\n", log_path, "")};
+  production_menu(state, console, marking_clear(console));
+  EXPECT_EQ(count_of(console.output(), "Input vector:   "), 2u);
+  EXPECT_EQ(read_file(log_path),
+            "  1.00000  0.00000\n  0.73106  0.50000\n\n"
+            "  1.00000  0.00000\n  0.73106  0.50000\n\n"
+            "  0.73106  0.50000\n  0.67504  0.62246\n\n");
+}
+
 struct SwitchValues {
   std::string log_switch_text = "OFF";
   std::string log_file_name = "empty";
