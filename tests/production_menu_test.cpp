@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "production_fixture.h"
 #include "productions/clear_command.h"
 #include "productions/log_file.h"
+#include "support/size_limit.h"
+#include "text/file_identity.h"
 
 namespace {
 
@@ -93,13 +96,67 @@ TEST(ProductionMenu, EndOfInputLeavesACompleteLog) {
   }
 }
 
-TEST(ProductionMenu, ALogOnAFullDiskDoesNotStopTheMenu) {
+// The menu run in a child process whose files may not grow beyond limit
+// bytes; its screen, then "|", then what the log holds.
+std::string menu_on_a_full_disk(std::size_t limit, const std::string& script, const std::string& log_path) {
+  return with_file_size_limit(limit, [&] {
+    SimulatorState state;
+    set_paired_network(state, 2);
+    ScriptConsole console{script};
+    production_menu(state, console, marking_clear(console));
+    return console.output() + "|" + read_file(log_path) + "|" + console.pending_input();
+  });
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ProductionMenu, ALogThatCannotBeWrittenIsReportedOnceAndSwitchedOff) {
+  // One production makes 39 bytes of log: the second one passes the limit
+  // part way through and the third finds the log closed.
+  const std::string first = "  1.00000  0.00000\n  0.73106  0.50000\n\n";
+  struct Case {
+    const char* runner;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"keyboard", "s\ny\nLOG\nk\n1 0\ny\n0 1\ny\n1 1\nn\n\nq\n"},
+      {"file", "p\nPRO\ns\ny\nLOG\nf\n\n\nq\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runner);
+    const std::string log_path = temp_path("full.log");
+    const std::string production_path = temp_path("full.pro");
+    write_file(production_path, "1 0\n0 1\n1 1\n");
+    const std::string result = menu_on_a_full_disk(50, with_names(c.script, log_path, production_path), log_path);
+    const std::string screen = result.substr(0, result.find('|'));
+    const std::string failure = "\fThere are problems writing file " + log_path + ": File too large." +
+                                std::string(22, '\n') + kPressEnter;
+    EXPECT_EQ(count_of(screen, "There are problems"), 1u);
+    EXPECT_NE(screen.find(failure + menu_screen("OFF", "empty", c.runner == std::string{"file"} ? production_path : "empty")),
+              std::string::npos)
+        << screen;
+    // The log ends with the last production written whole; nothing is left unread.
+    EXPECT_EQ(result.substr(result.find('|')), "|" + first + "|");
+  }
+}
+
+TEST(ProductionMenu, ALogReadAsTheProductionFileEndsWhereItEndedWhenTheRunBegan) {
   SimulatorState state;
   set_paired_network(state, 2);
-  ScriptConsole console{"s\ny\n/dev/full\nk\n1 0\ny\n0 1\nn\nq\n"};
+  const std::string log_path = temp_path("own.log");
+  // One production typed, then the log itself as the production file: each
+  // production run from it adds to it.
+  ScriptConsole console{with_names("s\ny\nLOG\nk\n1 0\nn\np\nLOG\nf\n\nq\n", log_path, "")};
   production_menu(state, console, marking_clear(console));
-  EXPECT_NE(console.output().find(menu_screen("ON", "/dev/full", "empty")), std::string::npos);
-  EXPECT_EQ(console.pending_input(), "");
+  EXPECT_EQ(count_of(console.output(), "Input vector:   "), 2u);
+  EXPECT_EQ(read_file(log_path),
+            "  1.00000  0.00000\n  0.73106  0.50000\n\n"
+            "  1.00000  0.00000\n  0.73106  0.50000\n\n"
+            "  0.73106  0.50000\n  0.67504  0.62246\n\n");
 }
 
 struct SwitchValues {
@@ -109,8 +166,8 @@ struct SwitchValues {
   LogFile log_file;
 };
 
-void run_switch(SwitchValues& values, ScriptConsole& console) {
-  switch_save_productions(console, values.log_switch_text, values.log_file_name, values.log_open,
+void run_switch(SwitchValues& values, ScriptConsole& console, const SimulatorState& state = SimulatorState{}) {
+  switch_save_productions(state, console, values.log_switch_text, values.log_file_name, values.log_open,
                           values.log_file);
 }
 
@@ -157,17 +214,101 @@ TEST(SwitchSaveProductions, AFailedOpenTurnsSavingOffEvenWhenItWasOn) {
   EXPECT_FALSE(values.log_file.is_open());
 }
 
-TEST(SwitchSaveProductions, APipeThatNobodyReadsIsRefusedAtOnce) {
-  const std::string pipe = temp_path("unread.pipe");
-  std::remove(pipe.c_str());
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  SwitchValues values;
-  ScriptConsole console{"y\n" + pipe + "\n\n"};
-  run_switch(values, console);
-  EXPECT_FALSE(values.log_open);
-  EXPECT_EQ(values.log_switch_text, "OFF");
-  EXPECT_NE(console.output().find("There are problems opening file " + pipe + "."), std::string::npos);
-  std::remove(pipe.c_str());
+TEST(SwitchSaveProductions, OnlyARegularFileCanBeTheLog) {
+  const std::string folder = temp_path("folder");
+  std::filesystem::create_directories(folder);
+  const std::string unread = temp_path("unread.pipe");
+  const std::string read = temp_path("read.pipe");
+  for (const std::string& pipe : {unread, read}) {
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  }
+  // Something reads this one: a log written there would vanish.
+  const int reader = open(read.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::string& name : {std::string{"/dev/full"}, std::string{"/dev/null"}, folder, unread, read}) {
+    SCOPED_TRACE(name);
+    SwitchValues values;
+    ScriptConsole console{"y\n" + name + "\n\n"};
+    run_switch(values, console);
+    EXPECT_EQ(console.output(), "\fSave productions in a file? (y/n): \nEnter file name to save productions:  "
+                                "There are problems opening file " +
+                                    name + "." + std::string(22, '\n') + kPressEnter);
+    EXPECT_FALSE(values.log_open);
+    EXPECT_EQ(values.log_switch_text, "OFF");
+    EXPECT_EQ(values.log_file_name, "empty");
+    EXPECT_FALSE(values.log_file.is_open());
+  }
+  close(reader);
+  std::remove(unread.c_str());
+  std::remove(read.c_str());
+}
+
+TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
+  const std::string production = temp_path("in-use.pro");
+  const std::string network = temp_path("in-use.net");
+  const std::string training = temp_path("in-use.trn");
+  const std::string unused = temp_path("unused");
+  for (const std::string& path : {production, network, training, unused}) write_file(path, "1 0\n");
+  const std::string hard_link = temp_path("hard-link");
+  const std::string symbolic_link = temp_path("symbolic-link");
+  std::remove(hard_link.c_str());
+  std::remove(symbolic_link.c_str());
+  ASSERT_EQ(link(network.c_str(), hard_link.c_str()), 0);
+  ASSERT_EQ(symlink(training.c_str(), symbolic_link.c_str()), 0);
+  const std::string folder = production.substr(0, production.rfind('/'));
+  const std::string other_spelling = folder + "/./" + production.substr(production.rfind('/') + 1);
+
+  SimulatorState state;
+  set_paired_network(state, 2);
+  state.production_file = TextReader::open(production);
+  state.production_file_open = true;
+  state.network_file = identity_of(network);
+  state.training_file = identity_of(training);
+  state.training_set_loaded = true;
+
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {production, "it is the production file"},
+      {other_spelling, "it is the production file"},
+      {network, "it holds the network"},
+      {hard_link, "it holds the network"},
+      {training, "it holds the training set"},
+      {symbolic_link, "it holds the training set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A log that was ON before is closed all the same.
+    SwitchValues values;
+    ScriptConsole on{"y\n" + unused + "\n"};
+    run_switch(values, on, state);
+    ASSERT_TRUE(values.log_open);
+
+    ScriptConsole console{"y\n" + c.name + "\n\n"};
+    run_switch(values, console, state);
+    EXPECT_EQ(console.output(), "\fSave productions in a file? (y/n): \nEnter file name to save productions:  "
+                                "There are problems opening file " +
+                                    c.name + ": " + c.reason + "." + std::string(22, '\n') + kPressEnter);
+    EXPECT_EQ(console.pending_input(), "");
+    EXPECT_FALSE(values.log_open);
+    EXPECT_EQ(values.log_switch_text, "OFF");
+    EXPECT_EQ(values.log_file_name, "empty");
+    EXPECT_FALSE(values.log_file.is_open());
+    EXPECT_EQ(read_file(c.name), "1 0\n");
+  }
+
+  // Files no longer in use may be the log.
+  state.network_defined = false;
+  state.training_set_loaded = false;
+  for (const std::string& name : {network, training}) {
+    SwitchValues values;
+    ScriptConsole console{"y\n" + name + "\n"};
+    run_switch(values, console, state);
+    EXPECT_TRUE(values.log_open) << name;
+  }
 }
 
 TEST(SwitchSaveProductions, AReplacedLogKeepsWhatItHolds) {
@@ -180,7 +321,6 @@ TEST(SwitchSaveProductions, AReplacedLogKeepsWhatItHolds) {
   ScriptConsole two{"y\n" + second + "\n"};
   run_switch(values, two);
   values.log_file.write("second run\n");
-  values.log_file.flush();
   EXPECT_EQ(read_file(first), "first run\n");
   EXPECT_EQ(read_file(second), "second run\n");
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "production_fixture.h"
 #include "productions/log_file.h"
+#include "support/size_limit.h"
 
 namespace {
 
@@ -316,16 +318,23 @@ TEST(ProductionsFromKeyboard, EndOfInputLeavesEveryFinishedProductionOnDisk) {
 TEST(ProductionsFromKeyboard, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   SimulatorState state;
   set_paired_network(state, 2);
-  LogFile full;
-  ASSERT_TRUE(full.open("/dev/full"));
-  ScriptConsole with_log{"1 0\ny\n0 1\nn\n"};
-  productions_from_keyboard(state, with_log, true, full);
-  full.close();
+  const std::string log_path = temp_path("full.log");
+  // No file may grow past 10 bytes: the first production's log fails.
+  const std::string with_log = with_file_size_limit(10, [&] {
+    LogFile full;
+    if (!full.open(log_path)) return std::string{"not opened"};
+    ScriptConsole console{"1 0\ny\n0 1\nn\n"};
+    productions_from_keyboard(state, console, true, full);
+    const std::optional<LogFailure> failure = full.take_failure();
+    return console.output() + (failure ? "|" + failure->reason : "|no failure") +
+           (full.is_open() ? "|open" : "|closed") + "|" + read_file(log_path);
+  });
 
   LogFile none;
   ScriptConsole without_log{"1 0\ny\n0 1\nn\n"};
   productions_from_keyboard(state, without_log, false, none);
-  EXPECT_EQ(with_log.output(), without_log.output());
+  // The same screens; the failure waits for the menu, the log is closed and empty.
+  EXPECT_EQ(with_log, without_log.output() + "|File too large|closed|");
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // production file.
 #include "productions/production_commands.h"
 
+#include <optional>
 #include <string_view>
 
 #include "network/network.h"
 #include "productions/production_runners.h"
+#include "text/file_identity.h"
 #include "text/dialogue.h"
 
 namespace {
@@ -41,6 +43,37 @@ void finish_listing(Console& console) {
   wait_for_enter(console);
 }
 
+// A log that could not be written is closed by then: the screen says why,
+// once, and saving is OFF unless another log has been opened since.
+void report_log_failure(Console& console, LogFile& log_file, std::string& log_switch_text,
+                        std::string& log_file_name, bool& log_open) {
+  const std::optional<LogFailure> failure = log_file.take_failure();
+  if (!failure) return;
+  console.clear_screen();
+  print(console, "There are problems writing file %s: %s.", failure->file.c_str(), failure->reason.c_str());
+  print_newlines(console, 22);
+  console.write("Press 'enter' to continue:  ");
+  wait_for_enter(console);
+  if (log_file.is_open()) return;
+  log_file_name = "empty";
+  log_switch_text = "OFF";
+  log_open = false;
+}
+
+// What the file of that name is to the program when it is one of the files
+// in use, which a log would empty; none when it is not. Any spelling of the
+// name counts.
+const char* file_in_use(const SimulatorState& state, const std::string& name) {
+  const std::optional<FileIdentity> file = identity_of(name);
+  if (!file) return nullptr;
+  if (state.production_file_open && state.production_file && state.production_file->identity() == file) {
+    return "it is the production file";
+  }
+  if (state.network_defined && state.network_file == file) return "it holds the network";
+  if (state.training_set_loaded && state.training_file == file) return "it holds the training set";
+  return nullptr;
+}
+
 void refuse_listing(Console& console, const char* reason) {
   print_newlines(console, 5);
   print_spaces(console, 10);
@@ -72,7 +105,7 @@ void production_menu(SimulatorState& state, Console& console, const ClearCommand
     console.clear_screen();
     switch (letter) {
       case 's':
-        switch_save_productions(console, log_switch_text, log_file_name, log_open, log_file);
+        switch_save_productions(state, console, log_switch_text, log_file_name, log_open, log_file);
         break;
       case 'p':
         open_production_file(state, console, clear_command);
@@ -86,9 +119,12 @@ void production_menu(SimulatorState& state, Console& console, const ClearCommand
       case 'k':
         productions_from_keyboard(state, console, log_open, log_file);
         break;
-      default:  // 'q': the log closes as log_file goes
+      default:  // 'q'
+        log_file.close();
+        report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
         return;
     }
+    report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
   }
 }
 
@@ -111,7 +147,7 @@ void open_production_file(SimulatorState& state, Console& console, const ClearCo
   wait_for_enter(console);
 }
 
-void switch_save_productions(Console& console, std::string& log_switch_text,
+void switch_save_productions(const SimulatorState& state, Console& console, std::string& log_switch_text,
                              std::string& log_file_name, bool& log_open, LogFile& log_file) {
   console.clear_screen();
   console.write("Save productions in a file?");
@@ -125,13 +161,20 @@ void switch_save_productions(Console& console, std::string& log_switch_text,
   console.write("\nEnter file name to save productions:  ");
   log_file_name = read_word(console);
   wait_for_enter(console);
+  // Looked at before anything is opened: opening the log empties the file.
+  const char* in_use = file_in_use(state, log_file_name);
   // open() closes the earlier log first: it is written no more either way.
-  if (log_file.open(log_file_name)) {
+  if (in_use == nullptr && log_file.open(log_file_name)) {
     log_switch_text = "ON";
     log_open = true;
     return;
   }
-  print(console, "There are problems opening file %s.", log_file_name.c_str());
+  log_file.close();
+  if (in_use != nullptr) {
+    print(console, "There are problems opening file %s: %s.", log_file_name.c_str(), in_use);
+  } else {
+    print(console, "There are problems opening file %s.", log_file_name.c_str());
+  }
   log_file_name = "empty";
   log_switch_text = "OFF";
   log_open = false;

@@ -11,7 +11,10 @@
 #include "state/state.h"
 
 // Runs the menu until "q". The log starts OFF and "empty" on every visit and
-// is closed when the menu is left in any way.
+// is closed when the menu is left in any way. A log that could not be
+// written (or closed) is reported once, after the command in which it
+// failed, with the system's reason; saving is then OFF and the file keeps
+// every production written before the failure.
 void production_menu(SimulatorState& state, Console& console);
 // The same, with the command that clears the screen after a failed open.
 void production_menu(SimulatorState& state, Console& console, const ClearCommand& clear_command);
@@ -21,8 +24,11 @@ void production_menu(SimulatorState& state, Console& console, const ClearCommand
 void open_production_file(SimulatorState& state, Console& console, const ClearCommand& clear_command);
 
 // Asks whether to log, and for the log's name on y. Whatever the answer, a
-// log that was open is closed; after a failed open the log is OFF.
-void switch_save_productions(Console& console, std::string& log_switch_text,
+// log that was open is closed; after a failed open the log is OFF. Only a
+// regular file (new, or emptied) can be the log, and never one of the files
+// in use: the production file, the file the network was loaded from or last
+// saved to, the training set's file.
+void switch_save_productions(const SimulatorState& state, Console& console, std::string& log_switch_text,
                              std::string& log_file_name, bool& log_open, LogFile& log_file);
 
 // Lists the production file, one production (as many numbers as the network

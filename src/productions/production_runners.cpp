@@ -25,12 +25,10 @@ class LogEntry {
   void add_value(float value) { text_ += printf_string(" %8.5f", double{value}); }
   void add(const char* text) { text_ += text; }
 
-  // Writes the entry and hands it to the system at once, so nothing logged
-  // waits in a buffer while the user is asked something.
+  // Writes the entry, which reaches the system at once: nothing logged waits
+  // in a buffer while the user is asked something.
   void commit() {
-    if (!log_open_) return;
-    log_file_.write(text_);
-    log_file_.flush();
+    if (log_open_) log_file_.write(text_);
   }
 
  private:

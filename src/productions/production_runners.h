@@ -14,12 +14,12 @@
 #include "text/text_reader.h"
 
 // Every production of the production file from its start: as many numbers as
-// the first layer has nodes, the rest of the last one's line ignored. The
-// log is flushed after each production.
+// the first layer has nodes, the rest of the last one's line ignored. Each
+// production reaches the log whole as soon as it has run.
 void productions_from_file(SimulatorState& state, Console& console, bool log_open, LogFile& log_file);
 
 // One input vector after another from the keyboard, until the user answers
-// n. The log is flushed after each production.
+// n. Each production reaches the log whole as soon as it has run.
 void productions_from_keyboard(SimulatorState& state, Console& console, bool log_open, LogFile& log_file);
 
 // The next number of a production file; a number that cannot be read (a word,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "network/network.h"
+#include "text/file_identity.h"
 #include "text/text_reader.h"
 #include "network/training_set.h"
 
@@ -48,6 +49,11 @@ struct SimulatorState {
   TrainingSet training_set;
   bool training_set_loaded = false;
   std::string training_file_name = "empty";
+
+  // The file the network was loaded from or last saved to, and the file the
+  // training set was read from; the production log never takes their place.
+  std::optional<FileIdentity> network_file;
+  std::optional<FileIdentity> training_file;
 
   // Productions: the production file stays open from the moment it is
   // chosen until the program ends.

@@ -127,11 +127,13 @@ void open_network_file(SimulatorState& state, Console& console) {
   std::optional<TextReader> file;
   std::variant<LoadedNetwork, FileError> result = FileError{};
   bool opened = false;
+  decltype(state.network_file) identity;
   const bool made = made_within_memory([&] {
     file = TextReader::open(name);
     if (!file) return;
     opened = true;
     result = read_network(*file);
+    identity = file->identity();
     file.reset();
   });
   if (!made) {
@@ -153,6 +155,7 @@ void open_network_file(SimulatorState& state, Console& console) {
     pause_after_typed_name(console);
     return;
   }
+  state.network_file = identity;
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
     state.network = std::move(loaded->network);
@@ -179,7 +182,10 @@ bool write_network(SimulatorState& state, Console& console, bool name_line_pendi
     error = SaveError{true, state.network_name, std::strerror(ENOMEM)};
   }
   text = std::string{};  // not held while the screen waits
-  if (!error) return true;
+  if (!error) {
+    state.network_file = identity_of(state.network_name);
+    return true;
+  }
   if (error->created) {
     print(console, "Error in writing %s (%s), the file is as it was, try again",
           error->file.c_str(), error->reason.c_str());

@@ -7,21 +7,26 @@
 #include <cstdarg>
 
 int Console::peek(std::size_t ahead) {
-  while (lookahead_.size() <= ahead) {
+  while (lookahead_.size() - lookahead_start_ <= ahead) {
     const int byte = read_byte();
     if (byte == kEndOfInput) return kEndOfInput;
-    lookahead_.push_back(byte);
+    lookahead_.push_back(static_cast<char>(byte));
   }
-  return lookahead_[ahead];
+  return static_cast<unsigned char>(lookahead_[lookahead_start_ + ahead]);
 }
 
 int Console::get() {
-  if (!lookahead_.empty()) {
-    const int byte = lookahead_.front();
-    lookahead_.pop_front();
-    return byte;
+  if (lookahead_start_ == lookahead_.size()) return read_byte();
+  const int byte = static_cast<unsigned char>(lookahead_[lookahead_start_++]);
+  // Consumed bytes go as soon as they are half of what is held.
+  if (lookahead_start_ == lookahead_.size()) {
+    lookahead_.clear();
+    lookahead_start_ = 0;
+  } else if (lookahead_start_ >= 64 && lookahead_start_ * 2 >= lookahead_.size()) {
+    lookahead_.erase(0, lookahead_start_);
+    lookahead_start_ = 0;
   }
-  return read_byte();
+  return byte;
 }
 
 namespace {

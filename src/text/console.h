@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,7 +33,8 @@ class Console {
   virtual ~Console() = default;
 
   // Looks ahead without consuming: peek(0) is the next byte, peek(1) the one
-  // after it. Reads from the source only as far as asked.
+  // after it. Reads from the source only as far as asked, so the bytes held
+  // are never more than the reads look ahead (a number's length at most).
   int peek(std::size_t ahead = 0);
   // The next byte, or kEndOfInput.
   int get();
@@ -58,7 +58,8 @@ class Console {
   virtual int read_byte() = 0;  // next byte from the source, or kEndOfInput
 
  private:
-  std::deque<int> lookahead_;
+  std::string lookahead_;  // bytes looked at and not yet consumed, from lookahead_start_
+  std::size_t lookahead_start_ = 0;
 };
 
 // Standard input and output (or any pair of C streams), and standard error

@@ -39,7 +39,8 @@ std::string read_word(Console& console) {
   skip_blanks(console);
   std::string word;
   while (console.peek() != kEndOfInput && !is_blank(console.peek())) {
-    word.push_back(static_cast<char>(console.get()));
+    const int byte = console.get();
+    if (word.size() < kLongestWord) word.push_back(static_cast<char>(byte));
   }
   return word;
 }

@@ -4,6 +4,8 @@
 // of standard input throws InputEnded.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -12,7 +14,14 @@
 void print_newlines(Console& console, int count);
 void print_spaces(Console& console, int count);
 
-// Skips white space and reads one word up to the next white space, whole.
+// The most of a word that is kept. A word this long is already longer than
+// any path the system opens (the limit counts the closing NUL), so a longer
+// name, cut here, still fails to open as the whole of it would; a letter or
+// an answer uses only its first character.
+constexpr std::size_t kLongestWord = PATH_MAX;
+
+// Skips white space and reads one word up to the next white space; only its
+// first kLongestWord characters are kept, the rest is read and dropped.
 std::string read_word(Console& console);
 
 // Skip white space, then read a number and leave the rest of the line

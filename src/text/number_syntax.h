@@ -19,11 +19,25 @@ inline bool is_blank(int byte) {
 
 inline bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 
-// Length of the longest prefix that is a number, 0 when there is none.
-// peek(i) gives the i-th byte ahead, or a negative value past the end; it is
-// never asked for more than one byte beyond the number.
+// No number is written with anywhere near this many characters (the exact
+// decimal form of the smallest float has about 150). A longer run is not
+// read as a number at all, so its text is never held whole.
+constexpr std::size_t kLongestNumber = 4096;
+
+// Length of the longest prefix that is a number, 0 when there is none or it
+// would be longer than kLongestNumber. peek_text(i) gives the i-th byte ahead,
+// or a negative value past the end; it is asked at most three bytes beyond
+// the number ("1e+x") and never beyond kLongestNumber.
 template <class Peek>
-std::size_t number_length(Peek peek, bool real) {
+std::size_t number_length(Peek peek_text, bool real) {
+  bool too_long = false;
+  const auto peek = [&peek_text, &too_long](std::size_t ahead) -> int {
+    if (ahead > kLongestNumber) {
+      too_long = true;
+      return -1;
+    }
+    return peek_text(ahead);
+  };
   std::size_t at = 0;
   if (peek(at) == '+' || peek(at) == '-') ++at;
   std::size_t digits = 0;
@@ -41,7 +55,7 @@ std::size_t number_length(Peek peek, bool real) {
       at = exponent;
     }
   }
-  return at;
+  return too_long ? 0 : at;
 }
 
 // The value of an integer's text; beyond the range of long long it sticks at

@@ -5,30 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "text/number_syntax.h"
 
 namespace {
 
-std::optional<std::string> read_all(std::FILE* file) {
-  std::string text;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  if (std::ferror(file)) return std::nullopt;
-  return text;
-}
-
-// The text ends at a Ctrl-Z end-of-file mark.
-void cut_at_end_mark(std::string& text) {
-  const std::size_t mark = text.find('\x1a');
-  if (mark != std::string::npos) text.erase(mark);
-}
+// The piece read from the file at a time.
+constexpr std::size_t kPiece = 65536;
 
 }  // namespace
 
-TextReader::TextReader(std::string text, std::string name)
-    : text_(std::move(text)), name_(std::move(name)) {
-  cut_at_end_mark(text_);
+TextReader::TextReader(std::string text, std::string name) : name_(std::move(name)), buffer_(std::move(text)) {
+  // The text ends at a Ctrl-Z end-of-file mark.
+  const std::size_t mark = buffer_.find('\x1a');
+  if (mark != std::string::npos) buffer_.erase(mark);
 }
 
 std::optional<TextReader> TextReader::open(const std::string& path) {
@@ -48,38 +40,79 @@ std::optional<TextReader> TextReader::open(const std::string& path) {
     ::close(descriptor);
     return std::nullopt;
   }
-  auto text = read_all(file.get());
-  if (!text) return std::nullopt;
-  TextReader reader{std::move(*text), path};
+  TextReader reader{std::string{}, path};
   reader.file_ = std::move(file);
+  reader.identity_ = FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  reader.start_reading();
+  // A file that cannot be read at all is refused like one that cannot be
+  // opened.
+  if (std::ferror(reader.file_.get())) return std::nullopt;
   return reader;
 }
 
-int TextReader::peek(std::size_t ahead) const {
-  const std::size_t at = position_ + ahead;
-  return at < text_.size() ? static_cast<unsigned char>(text_[at]) : -1;
+void TextReader::start_reading() {
+  buffer_.clear();
+  position_ = 0;
+  line_ = 1;
+  std::clearerr(file_.get());
+  source_ended_ = std::fseek(file_.get(), 0, SEEK_SET) != 0;
+  // The size it has now is where the text ends. A file whose size the system
+  // does not tell (0 under /proc) is read to its end.
+  struct stat status {};
+  unread_ = ::fstat(::fileno(file_.get()), &status) == 0 && status.st_size > 0
+                ? static_cast<std::uint64_t>(status.st_size)
+                : std::numeric_limits<std::uint64_t>::max();
+  read_piece();
+}
+
+void TextReader::read_piece() const {
+  if (source_ended_) return;
+  buffer_.erase(0, position_);
+  position_ = 0;
+  const std::size_t kept = buffer_.size();
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, unread_));
+  buffer_.resize(kept + wanted);
+  const std::size_t got = std::fread(buffer_.data() + kept, 1, wanted, file_.get());
+  buffer_.resize(kept + got);
+  unread_ -= got;
+  // A short read is the end of the file or an error: the text ends there.
+  source_ended_ = got < wanted || unread_ == 0;
+  const std::size_t mark = buffer_.find('\x1a', kept);
+  if (mark != std::string::npos) {
+    buffer_.erase(mark);
+    source_ended_ = true;
+  }
+}
+
+int TextReader::peek_beyond_buffer(std::size_t ahead) const {
+  while (position_ + ahead >= buffer_.size()) {
+    if (source_ended_) return -1;
+    read_piece();
+  }
+  return static_cast<unsigned char>(buffer_[position_ + ahead]);
 }
 
 void TextReader::skip_blanks() {
-  while (position_ < text_.size() && is_blank(static_cast<unsigned char>(text_[position_]))) {
+  for (int byte = peek(0); byte >= 0 && is_blank(byte); byte = peek(0)) {
+    if (byte == '\n') ++line_;
     ++position_;
   }
 }
 
 bool TextReader::at_end_of_file() {
   skip_blanks();
-  return position_ >= text_.size();
+  return peek(0) < 0;
 }
 
 void TextReader::skip_line() {
-  while (position_ < text_.size() && text_[position_] != '\n') ++position_;
+  for (int byte = peek(0); byte >= 0 && byte != '\n'; byte = peek(0)) ++position_;
 }
 
 std::optional<std::string> TextReader::read_number_text(bool real) {
   skip_blanks();
   const std::size_t length = number_length([this](std::size_t ahead) { return peek(ahead); }, real);
   if (length == 0) return std::nullopt;
-  std::string text = text_.substr(position_, length);
+  std::string text = buffer_.substr(position_, length);
   position_ += length;
   return text;
 }
@@ -106,28 +139,19 @@ std::optional<float> TextReader::read_written_real() {
 }
 
 void TextReader::rewind() {
-  position_ = 0;
-  if (!file_) return;
-  if (std::fseek(file_.get(), 0, SEEK_SET) != 0) return;
-  if (auto text = read_all(file_.get())) {
-    text_ = std::move(*text);
-    cut_at_end_mark(text_);
+  if (file_) {
+    start_reading();
+  } else {
+    position_ = 0;
+    line_ = 1;
   }
-}
-
-int TextReader::line() const {
-  int line = 1;
-  for (std::size_t i = 0; i < position_ && i < text_.size(); ++i) {
-    if (text_[i] == '\n') ++line;
-  }
-  return line;
 }
 
 std::string TextReader::upcoming_text() const {
   std::string text;
-  for (std::size_t i = position_; i < text_.size() && text.size() < 20; ++i) {
-    if (text_[i] == '\n' || text_[i] == '\r') break;
-    text.push_back(text_[i]);
+  for (int byte = peek(0); byte >= 0 && byte != '\n' && byte != '\r' && text.size() < 20;
+       byte = peek(text.size())) {
+    text.push_back(static_cast<char>(byte));
   }
   return text;
 }

@@ -78,4 +78,5 @@ void load_training_set(SimulatorState& state, Console& console) {
   state.training_set = std::move(*result.set);
   state.training_set_loaded = true;
   state.training_file_name = name;
+  state.training_file = file->identity();
 }
