@@ -133,7 +133,7 @@ std::optional<float> TextReader::read_written_real() {
   if (auto number = read_real()) return number;
   const std::size_t length = nonfinite_length([this](std::size_t ahead) { return peek(ahead); });
   if (length == 0) return std::nullopt;
-  const std::string text = text_.substr(position_, length);
+  const std::string text = buffer_.substr(position_, length);
   position_ += length;
   return nonfinite_value(text);
 }
