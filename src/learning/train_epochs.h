@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/engine_options.h"
 #include "shell/console.h"
 #include "shell/state.h"
 
@@ -25,10 +26,14 @@ int convergence_column(float error);
 // the error is below target_error; otherwise previous_error becomes the
 // error and the answer is true.
 bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error);
+// The same with the error measured by the caller.
+bool show_convergence_bar(const SimulatorState& state, Console& console, float& previous_error,
+                          float error);
 
 // Runs up to epochs_to_run epochs on the state's network and training set,
 // which must both be there, and returns how many it completed. The learning
 // rate is adapted once before the first epoch and after every epoch; eta and
-// alpha in the state follow it.
+// alpha in the state follow it. The compiled engine does the work when it
+// can vouch for the bits, the records otherwise (engine/compiled_trainer.h).
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
-                          std::int16_t converge);
+                          std::int16_t converge, const EngineOptions& options = {});

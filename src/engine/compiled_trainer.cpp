@@ -1,0 +1,469 @@
+// The compiled engine: flat arrays per layer, blocks of pairs, kernels
+// chosen for the processor.
+//
+// Per block of pairs the activations and deltas of every layer are held
+// node by node (a row of lanes per node), so that the forward sums and the
+// hidden deltas run across pairs; the activations feeding each trained
+// layer are also held pair by pair, so that the gradient sums run across
+// edges while each stays a running sum over the pairs in their order. A
+// node's gradient row holds one column per node of the layer before (an
+// edge the layer lacks gets a column that is never read) and one more, fed
+// with 1, for the threshold gradient.
+#include "engine/compiled_trainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/kernels.h"
+#include "network/rounding.h"
+#include "network/transfer.h"
+
+namespace {
+
+// Pairs per block: enough to keep the vector lanes busy, few enough that a
+// block's buffers stay in the second-level cache for the widest layers.
+constexpr int kBlock = 256;
+
+int round_up(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+struct LayerForm {
+  std::vector<Node*> nodes;
+  int size = 0;
+
+  // Trained layers (all but the first): each node's incoming edges in list
+  // order, slots first_slot[j] to first_slot[j + 1].
+  int sources = 0;  // nodes of the layer before
+  int width = 0;    // gradient row: sources, the threshold column, padding to 8
+  std::vector<int> first_slot;
+  std::vector<std::int32_t> source;
+  std::vector<Edge*> edge;
+  std::vector<float> weight, previous_weight, change, previous_change;
+  std::vector<double> wide_weight;  // weight, for the kernels
+  std::vector<float> threshold;
+  std::vector<double> gradient;  // size rows of width
+
+  // Layers between the first and the last: each node's outgoing edges in
+  // list order, as the node of the next layer and that layer's slot.
+  std::vector<int> first_out;
+  std::vector<std::int32_t> out_target, out_slot;
+  std::vector<double> out_weight;
+
+  // The current block.
+  std::vector<double> activation;  // size rows of lanes
+  std::vector<double> delta;       // size rows of lanes (trained layers)
+  std::vector<double> by_pair;     // lanes rows of the next layer's width (all but the last)
+
+  // The last pair's values, as the records would hold them.
+  std::vector<float> last_activation, last_delta;
+};
+
+}  // namespace
+
+struct CompiledTrainer::Form {
+  const TrainingSet* set = nullptr;
+  TransferShape shape{};
+  const Kernels* kernels = nullptr;
+  std::vector<LayerForm> layers;
+  int block = 0;
+  std::vector<double> targets;  // output rows of lanes
+  std::vector<double> sums;     // one row of lanes
+  bool trained = false;          // edges, thresholds and accumulators to write back
+  bool activations_set = false;  // last_activation to write back
+  bool deltas_set = false;       // last_delta to write back
+
+  int pairs() const { return static_cast<int>(set->size()); }
+  LayerForm& output() { return layers.back(); }
+
+  void load_block(int first, int count, int lanes, bool with_targets);
+  void forward(int lanes);
+  void backward(int lanes);
+  void transpose(int count);
+  void accumulate_gradients(int count);
+  void keep_last(int lane, bool with_deltas);
+  bool accumulators_hold_nan() const;
+  void update_weights(float eta, float alpha);
+  float measure_and_clear();
+  void refresh_wide_weights();
+};
+
+void CompiledTrainer::Form::load_block(int first, int count, int lanes, bool with_targets) {
+  LayerForm& input = layers.front();
+  const std::size_t b = at(block);
+  const std::size_t width = at(layers[1].width);
+  for (int p = 0; p < lanes; ++p) {
+    const TrainingPair* pair = p < count ? &(*set)[at(first + p)] : nullptr;
+    for (int i = 0; i < input.size; ++i) {
+      const double value = pair != nullptr ? pair->inputs[at(i)] : 0.0;
+      input.activation[at(i) * b + at(p)] = value;
+      input.by_pair[at(p) * width + at(i)] = value;
+    }
+    if (!with_targets) continue;
+    for (int k = 0; k < output().size; ++k) {
+      targets[at(k) * b + at(p)] = pair != nullptr ? pair->targets[at(k)] : 0.0;
+    }
+  }
+}
+
+void CompiledTrainer::Form::forward(int lanes) {
+  const std::size_t b = at(block);
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    const LayerForm& before = layers[l - 1];
+    for (int j = 0; j < layer.size; ++j) {
+      const int first = layer.first_slot[at(j)];
+      kernels->weighted_sums(before.activation.data(), b, layer.source.data() + first,
+                             layer.wide_weight.data() + first, layer.first_slot[at(j) + 1] - first, lanes,
+                             sums.data());
+      kernels->activate(sums.data(), layer.threshold[at(j)], shape, lanes, &layer.activation[at(j) * b]);
+    }
+  }
+}
+
+void CompiledTrainer::Form::backward(int lanes) {
+  const std::size_t b = at(block);
+  LayerForm& out = output();
+  for (int k = 0; k < out.size; ++k) {
+    const double* y = &out.activation[at(k) * b];
+    const double* t = &targets[at(k) * b];
+    double* d = &out.delta[at(k) * b];
+    for (int p = 0; p < lanes; ++p) {
+      const auto activation = round_to_stored(y[p]);
+      d[p] = round_to_stored((t[p] - y[p]) * double{transfer_slope(activation, shape.amplitude)});
+    }
+  }
+  for (std::size_t l = layers.size() - 2; l >= 1; --l) {
+    LayerForm& layer = layers[l];
+    const LayerForm& after = layers[l + 1];
+    for (int j = 0; j < layer.size; ++j) {
+      const int first = layer.first_out[at(j)];
+      kernels->weighted_sums(after.delta.data(), b, layer.out_target.data() + first,
+                             layer.out_weight.data() + first, layer.first_out[at(j) + 1] - first, lanes,
+                             sums.data());
+      const double* y = &layer.activation[at(j) * b];
+      double* d = &layer.delta[at(j) * b];
+      for (int p = 0; p < lanes; ++p) {
+        const auto activation = round_to_stored(y[p]);
+        d[p] = round_to_stored(sums[at(p)] * double{transfer_slope(activation, shape.amplitude)});
+      }
+    }
+  }
+}
+
+void CompiledTrainer::Form::transpose(int count) {
+  const std::size_t b = at(block);
+  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    const std::size_t width = at(layers[l + 1].width);
+    for (int p = 0; p < count; ++p) {
+      for (int i = 0; i < layer.size; ++i) layer.by_pair[at(p) * width + at(i)] = layer.activation[at(i) * b + at(p)];
+    }
+  }
+}
+
+void CompiledTrainer::Form::accumulate_gradients(int count) {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    kernels->accumulate_gradients(layer.gradient.data(), layer.delta.data(), at(block), layer.size,
+                                  layers[l - 1].by_pair.data(), layer.width, count);
+  }
+}
+
+void CompiledTrainer::Form::keep_last(int lane, bool with_deltas) {
+  const std::size_t b = at(block);
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      layer.last_activation[at(j)] = round_to_stored(layer.activation[at(j) * b + at(lane)]);
+      if (with_deltas && l > 0) layer.last_delta[at(j)] = round_to_stored(layer.delta[at(j) * b + at(lane)]);
+    }
+  }
+}
+
+bool CompiledTrainer::Form::accumulators_hold_nan() const {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    const LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      const double* row = &layer.gradient[at(j) * at(layer.width)];
+      if (std::isnan(row[layer.sources])) return true;
+      for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
+        if (std::isnan(row[layer.source[at(slot)]])) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void CompiledTrainer::Form::update_weights(float eta, float alpha) {
+  for (std::size_t l = layers.size() - 1; l >= 1; --l) {
+    LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      const double* row = &layer.gradient[at(j) * at(layer.width)];
+      for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
+        const std::size_t slot = at(s);
+        const float step = round_to_stored(
+            double{eta} * row[layer.source[slot]] +
+            double{alpha} * (double{layer.weight[slot]} - double{layer.previous_weight[slot]}));
+        layer.previous_change[slot] = layer.change[slot];
+        layer.change[slot] = step;
+        layer.previous_weight[slot] = layer.weight[slot];
+        layer.weight[slot] = round_to_stored(double{layer.weight[slot]} + double{step});
+      }
+      layer.threshold[at(j)] =
+          round_to_stored(double{layer.threshold[at(j)]} + double{eta} * row[layer.sources]);
+    }
+  }
+  refresh_wide_weights();
+}
+
+float CompiledTrainer::Form::measure_and_clear() {
+  float dot = 0.0f;
+  for (std::size_t l = layers.size() - 1; l >= 1; --l) {
+    LayerForm& layer = layers[l];
+    const std::size_t edges = layer.change.size();
+    for (std::size_t slot = 0; slot < edges; ++slot) {
+      dot = round_to_stored(double{dot} + double{layer.change[slot]} * double{layer.previous_change[slot]});
+    }
+    std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+  }
+  return dot;
+}
+
+void CompiledTrainer::Form::refresh_wide_weights() {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    std::copy(layer.weight.begin(), layer.weight.end(), layer.wide_weight.begin());
+    if (l + 1 == layers.size()) continue;
+    const LayerForm& after = layers[l + 1];
+    for (std::size_t k = 0; k < layer.out_slot.size(); ++k) {
+      layer.out_weight[k] = after.weight[at(layer.out_slot[k])];
+    }
+  }
+}
+
+CompiledTrainer::CompiledTrainer(std::unique_ptr<Form> form) : form_(std::move(form)) {}
+CompiledTrainer::~CompiledTrainer() = default;
+
+int CompiledTrainer::threads() const { return 1; }
+
+void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product) {
+  form_->trained = true;
+  adapt_to_dot_product(form_->measure_and_clear(), parameters, previous_dot_product);
+}
+
+bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
+  Form& f = *form_;
+  if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) return false;
+  const int pairs = f.pairs();
+  for (int first = 0; first < pairs; first += f.block) {
+    const int count = std::min(f.block, pairs - first);
+    const int lanes = round_up(count, 8);
+    f.load_block(first, count, lanes, true);
+    f.forward(lanes);
+    f.backward(lanes);
+    f.transpose(count);
+    f.accumulate_gradients(count);
+    if (first + count == pairs) f.keep_last(count - 1, true);
+  }
+  if (f.accumulators_hold_nan()) {
+    for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+    return false;
+  }
+  f.activations_set = true;
+  f.deltas_set = true;
+  f.update_weights(parameters.eta, parameters.alpha);
+  adapt_learning_rate(parameters, previous_dot_product);
+  return true;
+}
+
+std::optional<float> CompiledTrainer::compute_error() {
+  Form& f = *form_;
+  const int pairs = f.pairs();
+  const std::size_t b = at(f.block);
+  const LayerForm& out = f.output();
+  float sum = 0.0f;
+  for (int first = 0; first < pairs; first += f.block) {
+    const int count = std::min(f.block, pairs - first);
+    const int lanes = round_up(count, 8);
+    f.load_block(first, count, lanes, false);
+    f.forward(lanes);
+    for (int p = 0; p < count; ++p) {
+      const std::vector<float>& targets = (*f.set)[at(first + p)].targets;
+      for (int k = 0; k < out.size; ++k) {
+        const double difference = double{targets[at(k)]} - out.activation[at(k) * b + at(p)];
+        const float square = round_to_stored(std::pow(difference, 2.0));
+        sum = round_to_stored(double{sum} + double{square});
+      }
+    }
+    if (first + count == pairs) f.keep_last(count - 1, false);
+  }
+  const float error = round_to_stored(double{sum} / 2.0);
+  if (std::isnan(error)) return std::nullopt;
+  for (const LayerForm& layer : f.layers) {
+    for (const float a : layer.last_activation) {
+      if (std::isnan(a)) return std::nullopt;
+    }
+  }
+  f.activations_set = true;
+  return error;
+}
+
+void CompiledTrainer::write_back() {
+  Form& f = *form_;
+  for (std::size_t l = 0; l < f.layers.size(); ++l) {
+    LayerForm& layer = f.layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      Node* node = layer.nodes[at(j)];
+      if (f.activations_set) node->activation = layer.last_activation[at(j)];
+      if (l == 0) continue;
+      if (f.deltas_set) node->delta = layer.last_delta[at(j)];
+      if (!f.trained) continue;
+      const double* row = &layer.gradient[at(j) * at(layer.width)];
+      node->threshold = layer.threshold[at(j)];
+      node->threshold_gradient = round_to_stored(row[layer.sources]);
+      for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
+        const std::size_t slot = at(s);
+        Edge* edge = layer.edge[slot];
+        edge->weight = layer.weight[slot];
+        edge->previous_weight = layer.previous_weight[slot];
+        edge->change = layer.change[slot];
+        edge->previous_change = layer.previous_change[slot];
+        edge->gradient = round_to_stored(row[layer.source[slot]]);
+      }
+    }
+  }
+}
+
+namespace {
+
+bool finite_values(const std::vector<float>& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// Where each node sits: layer and position, both from 0.
+using NodePlaces = std::unordered_map<const Node*, std::pair<int, int>>;
+
+// The incoming lists of one trained layer into slots; false for an edge
+// that does not come from the layer before or is not the list owner's, for
+// an edge met twice, or for a value that is not a number.
+bool compile_incoming(LayerForm& layer, int index, const NodePlaces& places,
+                      std::unordered_map<const Edge*, int>& slots) {
+  layer.first_slot.push_back(0);
+  for (int j = 0; j < layer.size; ++j) {
+    Node* node = layer.nodes[at(j)];
+    if (std::isnan(node->threshold)) return false;
+    layer.threshold.push_back(node->threshold);
+    for (Edge* edge = node->incoming; edge != nullptr; edge = edge->next_incoming) {
+      const auto place = places.find(edge->source);
+      if (edge->target != node || place == places.end() || place->second.first != index - 1) return false;
+      if (!slots.emplace(edge, static_cast<int>(layer.edge.size())).second) return false;
+      if (std::isnan(edge->weight) || std::isnan(edge->previous_weight) || std::isnan(edge->change) ||
+          std::isnan(edge->previous_change)) {
+        return false;
+      }
+      layer.source.push_back(place->second.second);
+      layer.edge.push_back(edge);
+      layer.weight.push_back(edge->weight);
+      layer.previous_weight.push_back(edge->previous_weight);
+      layer.change.push_back(edge->change);
+      layer.previous_change.push_back(edge->previous_change);
+    }
+    layer.first_slot.push_back(static_cast<int>(layer.edge.size()));
+  }
+  return true;
+}
+
+// The outgoing lists of a layer between the first and the last, which the
+// hidden deltas walk: together they must hold exactly the incoming edges of
+// the next layer, each in its own source's list.
+bool compile_outgoing(LayerForm& layer, const LayerForm& after, const NodePlaces& places,
+                      const std::unordered_map<const Edge*, int>& slots) {
+  std::vector<bool> seen(after.edge.size(), false);
+  layer.first_out.push_back(0);
+  for (int s = 0; s < layer.size; ++s) {
+    Node* node = layer.nodes[at(s)];
+    for (Edge* edge = node->outgoing; edge != nullptr; edge = edge->next_outgoing) {
+      const auto slot = slots.find(edge);
+      if (edge->source != node || slot == slots.end()) return false;
+      const auto k = at(slot->second);
+      if (k >= after.edge.size() || after.edge[k] != edge || seen[k]) return false;
+      seen[k] = true;
+      layer.out_target.push_back(places.at(edge->target).second);
+      layer.out_slot.push_back(slot->second);
+    }
+    layer.first_out.push_back(static_cast<int>(layer.out_slot.size()));
+  }
+  return layer.out_slot.size() == after.edge.size();
+}
+
+}  // namespace
+
+std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
+                                                 float amplitude, std::int16_t symmetric,
+                                                 const EngineOptions& options) {
+  if (!options.compiled || set.empty() || !std::isfinite(amplitude) || amplitude == 0.0f) return nullptr;
+  auto form = std::make_unique<CompiledTrainer::Form>();
+  form->set = &set;
+  form->shape = {amplitude, symmetric};
+  form->kernels = &select_kernels(options.kernel);
+
+  NodePlaces places;
+  std::vector<LayerForm>& layers = form->layers;
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    LayerForm& compiled = layers.emplace_back();
+    const int index = static_cast<int>(layers.size()) - 1;
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) {
+      if (!places.emplace(node, std::make_pair(index, compiled.size)).second) return nullptr;
+      compiled.nodes.push_back(node);
+      ++compiled.size;
+    }
+    if (compiled.size == 0) return nullptr;
+  }
+  if (layers.size() < 2) return nullptr;
+  for (const TrainingPair& pair : set) {
+    if (pair.inputs.size() != at(layers.front().size) || pair.targets.size() != at(layers.back().size)) {
+      return nullptr;
+    }
+    if (!finite_values(pair.inputs) || !finite_values(pair.targets)) return nullptr;
+  }
+
+  std::unordered_map<const Edge*, int> slots;
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    if (!compile_incoming(layers[l], static_cast<int>(l), places, slots)) return nullptr;
+  }
+  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
+    if (!compile_outgoing(layers[l], layers[l + 1], places, slots)) return nullptr;
+  }
+
+  form->block = std::min(kBlock, round_up(static_cast<int>(set.size()), 8));
+  const std::size_t b = at(form->block);
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    const std::size_t n = at(layer.size);
+    layer.activation.assign(n * b, 0.0);
+    layer.last_activation.assign(n, 0.0f);
+    if (l > 0) {
+      layer.sources = layers[l - 1].size;
+      layer.width = round_up(layer.sources + 1, 8);
+      layer.wide_weight.resize(layer.weight.size());
+      layer.gradient.assign(n * at(layer.width), 0.0);
+      layer.delta.assign(n * b, 0.0);
+      layer.last_delta.assign(n, 0.0f);
+      layer.out_weight.resize(layer.out_slot.size());
+    }
+  }
+  for (std::size_t l = 0; l + 1 < layers.size(); ++l) {
+    const std::size_t width = at(layers[l + 1].width);
+    std::vector<double>& by_pair = layers[l].by_pair;
+    by_pair.assign(b * width, 0.0);
+    // The column that feeds the threshold gradient: delta times 1.
+    for (std::size_t p = 0; p < b; ++p) by_pair[p * width + at(layers[l].size)] = 1.0;
+  }
+  form->targets.assign(at(layers.back().size) * b, 0.0);
+  form->sums.assign(b, 0.0);
+  form->refresh_wide_weights();
+  return std::make_unique<CompiledTrainer>(std::move(form));
+}
