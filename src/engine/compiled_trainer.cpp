@@ -24,7 +24,7 @@ namespace {
 
 // Pairs per block: enough to keep the vector lanes busy, few enough that a
 // block's buffers stay in the second-level cache for the widest layers.
-constexpr int kBlock = 256;
+constexpr int kBlock = 64;
 
 int round_up(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
 
@@ -95,15 +95,28 @@ void CompiledTrainer::Form::load_block(int first, int count, int lanes, bool wit
   const std::size_t b = at(block);
   const std::size_t width = at(layers[1].width);
   for (int p = 0; p < lanes; ++p) {
-    const TrainingPair* pair = p < count ? &(*set)[at(first + p)] : nullptr;
-    for (int i = 0; i < input.size; ++i) {
-      const double value = pair != nullptr ? pair->inputs[at(i)] : 0.0;
-      input.activation[at(i) * b + at(p)] = value;
-      input.by_pair[at(p) * width + at(i)] = value;
+    double* by_pair = &input.by_pair[at(p) * width];
+    if (p >= count) {
+      std::fill(by_pair, by_pair + input.size, 0.0);
+      continue;
     }
-    if (!with_targets) continue;
-    for (int k = 0; k < output().size; ++k) {
-      targets[at(k) * b + at(p)] = pair != nullptr ? pair->targets[at(k)] : 0.0;
+    const std::vector<float>& inputs = (*set)[at(first + p)].inputs;
+    std::copy(inputs.begin(), inputs.end(), by_pair);
+  }
+  // Node by node from the pair-major copy, a band of nodes at a time so
+  // that the rows written stay in the first-level cache.
+  constexpr int kBand = 32;
+  for (int i0 = 0; i0 < input.size; i0 += kBand) {
+    const int i1 = std::min(input.size, i0 + kBand);
+    for (int p = 0; p < lanes; ++p) {
+      const double* by_pair = &input.by_pair[at(p) * width];
+      for (int i = i0; i < i1; ++i) input.activation[at(i) * b + at(p)] = by_pair[i];
+    }
+  }
+  if (!with_targets) return;
+  for (int k = 0; k < output().size; ++k) {
+    for (int p = 0; p < lanes; ++p) {
+      targets[at(k) * b + at(p)] = p < count ? (*set)[at(first + p)].targets[at(k)] : 0.0;
     }
   }
 }
@@ -127,13 +140,8 @@ void CompiledTrainer::Form::backward(int lanes) {
   const std::size_t b = at(block);
   LayerForm& out = output();
   for (int k = 0; k < out.size; ++k) {
-    const double* y = &out.activation[at(k) * b];
-    const double* t = &targets[at(k) * b];
-    double* d = &out.delta[at(k) * b];
-    for (int p = 0; p < lanes; ++p) {
-      const auto activation = round_to_stored(y[p]);
-      d[p] = round_to_stored((t[p] - y[p]) * double{transfer_slope(activation, shape.amplitude)});
-    }
+    kernels->output_deltas(&out.activation[at(k) * b], &targets[at(k) * b], shape.amplitude, lanes,
+                           &out.delta[at(k) * b]);
   }
   for (std::size_t l = layers.size() - 2; l >= 1; --l) {
     LayerForm& layer = layers[l];
@@ -143,12 +151,8 @@ void CompiledTrainer::Form::backward(int lanes) {
       kernels->weighted_sums(after.delta.data(), b, layer.out_target.data() + first,
                              layer.out_weight.data() + first, layer.first_out[at(j) + 1] - first, lanes,
                              sums.data());
-      const double* y = &layer.activation[at(j) * b];
-      double* d = &layer.delta[at(j) * b];
-      for (int p = 0; p < lanes; ++p) {
-        const auto activation = round_to_stored(y[p]);
-        d[p] = round_to_stored(sums[at(p)] * double{transfer_slope(activation, shape.amplitude)});
-      }
+      kernels->hidden_deltas(&layer.activation[at(j) * b], sums.data(), shape.amplitude, lanes,
+                             &layer.delta[at(j) * b]);
     }
   }
 }

@@ -32,11 +32,19 @@ struct Kernels {
 
   // out[p] = transfer(round(sums[p] + threshold)), p < lanes.
   void (*activate)(const double* sums, float threshold, TransferShape shape, int lanes, double* out);
+
+  // The deltas of the last layer, out[p] = round((target[p] - y[p]) * slope(y[p])),
+  // and of a hidden layer, out[p] = round(sums[p] * slope(y[p])).
+  void (*output_deltas)(const double* y, const double* target, float amplitude, int lanes, double* out);
+  void (*hidden_deltas)(const double* y, const double* sums, float amplitude, int lanes, double* out);
 };
 
 // The set for the choice; automatic takes the widest the processor has, and
 // a choice the processor lacks falls back to the next narrower one.
 const Kernels& select_kernels(KernelChoice choice);
+
+// The activation of every lane, one call of the transfer function each.
+void activate_each(const double* sums, float threshold, TransferShape shape, int lanes, double* out);
 
 // The sets themselves, each present only when this build and processor can
 // run it.

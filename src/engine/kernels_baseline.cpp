@@ -37,16 +37,31 @@ void accumulate_gradients(double* g, const double* delta, std::size_t delta_stri
   }
 }
 
-void activate(const double* sums, float threshold, TransferShape shape, int lanes, double* out) {
+void output_deltas(const double* y, const double* target, float amplitude, int lanes, double* out) {
+  for (int p = 0; p < lanes; ++p) {
+    const float slope = transfer_slope(round_to_stored(y[p]), amplitude);
+    out[p] = round_to_stored((target[p] - y[p]) * double{slope});
+  }
+}
+
+void hidden_deltas(const double* y, const double* sums, float amplitude, int lanes, double* out) {
+  for (int p = 0; p < lanes; ++p) {
+    const float slope = transfer_slope(round_to_stored(y[p]), amplitude);
+    out[p] = round_to_stored(sums[p] * double{slope});
+  }
+}
+
+const Kernels kBaseline = {"baseline",    weighted_sums, accumulate_gradients, activate_each,
+                           output_deltas, hidden_deltas};
+
+}  // namespace
+
+void activate_each(const double* sums, float threshold, TransferShape shape, int lanes, double* out) {
   for (int p = 0; p < lanes; ++p) {
     const float x = round_to_stored(sums[p] + double{threshold});
     out[p] = transfer(x, shape.amplitude, shape.symmetric);
   }
 }
-
-const Kernels kBaseline = {"baseline", weighted_sums, accumulate_gradients, activate};
-
-}  // namespace
 
 const Kernels& baseline_kernels() { return kBaseline; }
 
@@ -58,7 +73,3 @@ const Kernels& select_kernels(KernelChoice choice) {
   if (const Kernels* wide = avx2_kernels()) return *wide;
   return kBaseline;
 }
-
-// Until the wide sets exist.
-const Kernels* avx2_kernels() { return nullptr; }
-const Kernels* avx512_kernels() { return nullptr; }
