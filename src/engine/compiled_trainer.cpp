@@ -13,22 +13,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "engine/helper_thread.h"
 #include "engine/kernels.h"
 #include "network/rounding.h"
 #include "network/transfer.h"
 
 namespace {
 
-// Pairs per block: enough to keep the vector lanes busy, few enough that a
-// block's buffers stay in the second-level cache for the widest layers.
+// Pairs per block and thread: enough to keep the vector lanes busy, few
+// enough that the rows a node reads stay close in the caches.
 constexpr int kBlock = 64;
+
+// Below this many edges x pairs an epoch is too short to share.
+constexpr double kWorkForTwoThreads = 1e6;
 
 int round_up(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// Zeroed doubles on cache-line boundaries, so that rows of 8 lanes do not
+// straddle two lines.
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+  bool operator==(const LineAligned&) const { return true; }
+};
+using Doubles = std::vector<double, LineAligned<double>>;
 
 struct LayerForm {
   std::vector<Node*> nodes;
@@ -42,23 +62,28 @@ struct LayerForm {
   std::vector<std::int32_t> source;
   std::vector<Edge*> edge;
   std::vector<float> weight, previous_weight, change, previous_change;
-  std::vector<double> wide_weight;  // weight, for the kernels
+  Doubles wide_weight;  // weight, for the kernels
   std::vector<float> threshold;
-  std::vector<double> gradient;  // size rows of width
+  Doubles gradient;  // size rows of width
 
   // Layers between the first and the last: each node's outgoing edges in
   // list order, as the node of the next layer and that layer's slot.
   std::vector<int> first_out;
   std::vector<std::int32_t> out_target, out_slot;
-  std::vector<double> out_weight;
-
-  // The current block.
-  std::vector<double> activation;  // size rows of lanes
-  std::vector<double> delta;       // size rows of lanes (trained layers)
-  std::vector<double> by_pair;     // lanes rows of the next layer's width (all but the last)
+  Doubles out_weight;
 
   // The last pair's values, as the records would hold them.
   std::vector<float> last_activation, last_delta;
+};
+
+// One thread's block of pairs, every layer.
+struct Workspace {
+  std::vector<Doubles> activation;  // per layer, size rows of lanes
+  std::vector<Doubles> delta;       // per trained layer, size rows of lanes
+  std::vector<Doubles> by_pair;     // per layer but the last, lanes rows of the next layer's width
+  Doubles targets;                  // output rows of lanes
+  Doubles sums;                     // one row of lanes
+  int first = 0, count = 0, lanes = 0;
 };
 
 }  // namespace
@@ -68,39 +93,62 @@ struct CompiledTrainer::Form {
   TransferShape shape{};
   const Kernels* kernels = nullptr;
   std::vector<LayerForm> layers;
-  int block = 0;
-  std::vector<double> targets;  // output rows of lanes
-  std::vector<double> sums;     // one row of lanes
+  std::vector<Workspace> workspaces;  // one per thread
+  std::unique_ptr<HelperThread> helper;
   bool trained = false;          // edges, thresholds and accumulators to write back
   bool activations_set = false;  // last_activation to write back
   bool deltas_set = false;       // last_delta to write back
 
   int pairs() const { return static_cast<int>(set->size()); }
+  int threads() const { return static_cast<int>(workspaces.size()); }
   LayerForm& output() { return layers.back(); }
 
-  void load_block(int first, int count, int lanes, bool with_targets);
-  void forward(int lanes);
-  void backward(int lanes);
-  void transpose(int count);
-  void accumulate_gradients(int count);
-  void keep_last(int lane, bool with_deltas);
+  // Runs job(worker) for every worker, on its own thread; returns when all
+  // are done.
+  template <class Job>
+  void in_parallel(Job&& job) {
+    if (helper) {
+      helper->run(job);
+    } else {
+      job(0);
+    }
+  }
+
+  // The blocks of one step: consecutive blocks of pairs, one per thread.
+  bool assign_blocks(int first);
+  void load_block(Workspace& w, bool with_targets);
+  void forward(Workspace& w);
+  void backward(Workspace& w);
+  void transpose(Workspace& w);
+  void accumulate_gradients(int worker);
+  void keep_last(bool with_deltas);
   bool accumulators_hold_nan() const;
   void update_weights(float eta, float alpha);
   float measure_and_clear();
   void refresh_wide_weights();
 };
 
-void CompiledTrainer::Form::load_block(int first, int count, int lanes, bool with_targets) {
-  LayerForm& input = layers.front();
-  const std::size_t b = at(block);
+bool CompiledTrainer::Form::assign_blocks(int first) {
+  if (first >= pairs()) return false;
+  for (Workspace& w : workspaces) {
+    w.first = first;
+    w.count = std::max(0, std::min(kBlock, pairs() - first));
+    w.lanes = round_up(w.count, 8);
+    first += w.count;
+  }
+  return true;
+}
+
+void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
+  const LayerForm& input = layers.front();
   const std::size_t width = at(layers[1].width);
-  for (int p = 0; p < lanes; ++p) {
-    double* by_pair = &input.by_pair[at(p) * width];
-    if (p >= count) {
+  for (int p = 0; p < w.lanes; ++p) {
+    double* by_pair = &w.by_pair[0][at(p) * width];
+    if (p >= w.count) {
       std::fill(by_pair, by_pair + input.size, 0.0);
       continue;
     }
-    const std::vector<float>& inputs = (*set)[at(first + p)].inputs;
+    const std::vector<float>& inputs = (*set)[at(w.first + p)].inputs;
     std::copy(inputs.begin(), inputs.end(), by_pair);
   }
   // Node by node from the pair-major copy, a band of nodes at a time so
@@ -108,81 +156,91 @@ void CompiledTrainer::Form::load_block(int first, int count, int lanes, bool wit
   constexpr int kBand = 32;
   for (int i0 = 0; i0 < input.size; i0 += kBand) {
     const int i1 = std::min(input.size, i0 + kBand);
-    for (int p = 0; p < lanes; ++p) {
-      const double* by_pair = &input.by_pair[at(p) * width];
-      for (int i = i0; i < i1; ++i) input.activation[at(i) * b + at(p)] = by_pair[i];
+    for (int p = 0; p < w.lanes; ++p) {
+      const double* by_pair = &w.by_pair[0][at(p) * width];
+      for (int i = i0; i < i1; ++i) w.activation[0][at(i) * kBlock + at(p)] = by_pair[i];
     }
   }
   if (!with_targets) return;
   for (int k = 0; k < output().size; ++k) {
-    for (int p = 0; p < lanes; ++p) {
-      targets[at(k) * b + at(p)] = p < count ? (*set)[at(first + p)].targets[at(k)] : 0.0;
+    for (int p = 0; p < w.lanes; ++p) {
+      w.targets[at(k) * kBlock + at(p)] = p < w.count ? (*set)[at(w.first + p)].targets[at(k)] : 0.0;
     }
   }
 }
 
-void CompiledTrainer::Form::forward(int lanes) {
-  const std::size_t b = at(block);
+void CompiledTrainer::Form::forward(Workspace& w) {
   for (std::size_t l = 1; l < layers.size(); ++l) {
-    LayerForm& layer = layers[l];
-    const LayerForm& before = layers[l - 1];
+    const LayerForm& layer = layers[l];
     for (int j = 0; j < layer.size; ++j) {
       const int first = layer.first_slot[at(j)];
-      kernels->weighted_sums(before.activation.data(), b, layer.source.data() + first,
-                             layer.wide_weight.data() + first, layer.first_slot[at(j) + 1] - first, lanes,
-                             sums.data());
-      kernels->activate(sums.data(), layer.threshold[at(j)], shape, lanes, &layer.activation[at(j) * b]);
+      kernels->weighted_sums(w.activation[l - 1].data(), kBlock, layer.source.data() + first,
+                             layer.wide_weight.data() + first, layer.first_slot[at(j) + 1] - first, w.lanes,
+                             w.sums.data());
+      kernels->activate(w.sums.data(), layer.threshold[at(j)], shape, w.lanes, &w.activation[l][at(j) * kBlock]);
     }
   }
 }
 
-void CompiledTrainer::Form::backward(int lanes) {
-  const std::size_t b = at(block);
-  LayerForm& out = output();
-  for (int k = 0; k < out.size; ++k) {
-    kernels->output_deltas(&out.activation[at(k) * b], &targets[at(k) * b], shape.amplitude, lanes,
-                           &out.delta[at(k) * b]);
+void CompiledTrainer::Form::backward(Workspace& w) {
+  const std::size_t last = layers.size() - 1;
+  for (int k = 0; k < output().size; ++k) {
+    kernels->output_deltas(&w.activation[last][at(k) * kBlock], &w.targets[at(k) * kBlock], shape.amplitude,
+                           w.lanes, &w.delta[last][at(k) * kBlock]);
   }
-  for (std::size_t l = layers.size() - 2; l >= 1; --l) {
-    LayerForm& layer = layers[l];
-    const LayerForm& after = layers[l + 1];
+  for (std::size_t l = last - 1; l >= 1; --l) {
+    const LayerForm& layer = layers[l];
     for (int j = 0; j < layer.size; ++j) {
       const int first = layer.first_out[at(j)];
-      kernels->weighted_sums(after.delta.data(), b, layer.out_target.data() + first,
-                             layer.out_weight.data() + first, layer.first_out[at(j) + 1] - first, lanes,
-                             sums.data());
-      kernels->hidden_deltas(&layer.activation[at(j) * b], sums.data(), shape.amplitude, lanes,
-                             &layer.delta[at(j) * b]);
+      kernels->weighted_sums(w.delta[l + 1].data(), kBlock, layer.out_target.data() + first,
+                             layer.out_weight.data() + first, layer.first_out[at(j) + 1] - first, w.lanes,
+                             w.sums.data());
+      kernels->hidden_deltas(&w.activation[l][at(j) * kBlock], w.sums.data(), shape.amplitude, w.lanes,
+                             &w.delta[l][at(j) * kBlock]);
     }
   }
 }
 
-void CompiledTrainer::Form::transpose(int count) {
-  const std::size_t b = at(block);
+void CompiledTrainer::Form::transpose(Workspace& w) {
   for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
-    LayerForm& layer = layers[l];
     const std::size_t width = at(layers[l + 1].width);
-    for (int p = 0; p < count; ++p) {
-      for (int i = 0; i < layer.size; ++i) layer.by_pair[at(p) * width + at(i)] = layer.activation[at(i) * b + at(p)];
+    for (int p = 0; p < w.count; ++p) {
+      double* row = &w.by_pair[l][at(p) * width];
+      for (int i = 0; i < layers[l].size; ++i) row[i] = w.activation[l][at(i) * kBlock + at(p)];
     }
   }
 }
 
-void CompiledTrainer::Form::accumulate_gradients(int count) {
+// The worker's share of the gradient rows of every trained layer, over the
+// blocks of every thread in the order of their pairs.
+void CompiledTrainer::Form::accumulate_gradients(int worker) {
   for (std::size_t l = 1; l < layers.size(); ++l) {
     LayerForm& layer = layers[l];
-    kernels->accumulate_gradients(layer.gradient.data(), layer.delta.data(), at(block), layer.size,
-                                  layers[l - 1].by_pair.data(), layer.width, count);
+    // Split on an even row, so that both shares keep rows in twos.
+    const int split = threads() == 1 ? layer.size : std::min(layer.size, round_up(layer.size / 2, 2));
+    const int begin = worker == 0 ? 0 : split;
+    const int end = worker == 0 ? split : layer.size;
+    if (begin >= end) continue;
+    for (const Workspace& w : workspaces) {
+      if (w.count == 0) continue;
+      kernels->accumulate_gradients(&layer.gradient[at(begin) * at(layer.width)],
+                                    &w.delta[l][at(begin) * kBlock], kBlock, end - begin,
+                                    w.by_pair[l - 1].data(), layer.width, w.count);
+    }
   }
 }
 
-void CompiledTrainer::Form::keep_last(int lane, bool with_deltas) {
-  const std::size_t b = at(block);
-  for (std::size_t l = 0; l < layers.size(); ++l) {
-    LayerForm& layer = layers[l];
-    for (int j = 0; j < layer.size; ++j) {
-      layer.last_activation[at(j)] = round_to_stored(layer.activation[at(j) * b + at(lane)]);
-      if (with_deltas && l > 0) layer.last_delta[at(j)] = round_to_stored(layer.delta[at(j) * b + at(lane)]);
+// From the workspace holding the set's last pair.
+void CompiledTrainer::Form::keep_last(bool with_deltas) {
+  for (const Workspace& w : workspaces) {
+    if (w.count == 0 || w.first + w.count != pairs()) continue;
+    const std::size_t lane = at(w.count - 1);
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      LayerForm& layer = layers[l];
+      for (int j = 0; j < layer.size; ++j) {
+        layer.last_activation[at(j)] = round_to_stored(w.activation[l][at(j) * kBlock + lane]);
+        if (with_deltas && l > 0) layer.last_delta[at(j)] = round_to_stored(w.delta[l][at(j) * kBlock + lane]);
+      }
     }
   }
 }
@@ -251,7 +309,7 @@ void CompiledTrainer::Form::refresh_wide_weights() {
 CompiledTrainer::CompiledTrainer(std::unique_ptr<Form> form) : form_(std::move(form)) {}
 CompiledTrainer::~CompiledTrainer() = default;
 
-int CompiledTrainer::threads() const { return 1; }
+int CompiledTrainer::threads() const { return form_->threads(); }
 
 void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product) {
   form_->trained = true;
@@ -261,17 +319,20 @@ void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float&
 bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
   Form& f = *form_;
   if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) return false;
-  const int pairs = f.pairs();
-  for (int first = 0; first < pairs; first += f.block) {
-    const int count = std::min(f.block, pairs - first);
-    const int lanes = round_up(count, 8);
-    f.load_block(first, count, lanes, true);
-    f.forward(lanes);
-    f.backward(lanes);
-    f.transpose(count);
-    f.accumulate_gradients(count);
-    if (first + count == pairs) f.keep_last(count - 1, true);
+  // Each thread takes a block of pairs forward and back, then each takes a
+  // share of the gradient rows over all those blocks in order.
+  for (int first = 0; f.assign_blocks(first); first += kBlock * f.threads()) {
+    f.in_parallel([&f](int worker) {
+      Workspace& w = f.workspaces[at(worker)];
+      if (w.count == 0) return;
+      f.load_block(w, true);
+      f.forward(w);
+      f.backward(w);
+      f.transpose(w);
+    });
+    f.in_parallel([&f](int worker) { f.accumulate_gradients(worker); });
   }
+  f.keep_last(true);
   if (f.accumulators_hold_nan()) {
     for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
     return false;
@@ -285,25 +346,28 @@ bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_
 
 std::optional<float> CompiledTrainer::compute_error() {
   Form& f = *form_;
-  const int pairs = f.pairs();
-  const std::size_t b = at(f.block);
-  const LayerForm& out = f.output();
+  const std::size_t last = f.layers.size() - 1;
   float sum = 0.0f;
-  for (int first = 0; first < pairs; first += f.block) {
-    const int count = std::min(f.block, pairs - first);
-    const int lanes = round_up(count, 8);
-    f.load_block(first, count, lanes, false);
-    f.forward(lanes);
-    for (int p = 0; p < count; ++p) {
-      const std::vector<float>& targets = (*f.set)[at(first + p)].targets;
-      for (int k = 0; k < out.size; ++k) {
-        const double difference = double{targets[at(k)]} - out.activation[at(k) * b + at(p)];
-        const float square = round_to_stored(std::pow(difference, 2.0));
-        sum = round_to_stored(double{sum} + double{square});
+  for (int first = 0; f.assign_blocks(first); first += kBlock * f.threads()) {
+    f.in_parallel([&f](int worker) {
+      Workspace& w = f.workspaces[at(worker)];
+      if (w.count == 0) return;
+      f.load_block(w, false);
+      f.forward(w);
+    });
+    // The sum runs over the pairs in order, on this thread.
+    for (const Workspace& w : f.workspaces) {
+      for (int p = 0; p < w.count; ++p) {
+        const std::vector<float>& targets = (*f.set)[at(w.first + p)].targets;
+        for (int k = 0; k < f.output().size; ++k) {
+          const double difference = double{targets[at(k)]} - w.activation[last][at(k) * kBlock + at(p)];
+          const float square = round_to_stored(std::pow(difference, 2.0));
+          sum = round_to_stored(double{sum} + double{square});
+        }
       }
     }
-    if (first + count == pairs) f.keep_last(count - 1, false);
   }
+  f.keep_last(false);
   const float error = round_to_stored(double{sum} / 2.0);
   if (std::isnan(error)) return std::nullopt;
   for (const LayerForm& layer : f.layers) {
@@ -442,32 +506,42 @@ std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const T
     if (!compile_outgoing(layers[l], layers[l + 1], places, slots)) return nullptr;
   }
 
-  form->block = std::min(kBlock, round_up(static_cast<int>(set.size()), 8));
-  const std::size_t b = at(form->block);
   for (std::size_t l = 0; l < layers.size(); ++l) {
     LayerForm& layer = layers[l];
-    const std::size_t n = at(layer.size);
-    layer.activation.assign(n * b, 0.0);
-    layer.last_activation.assign(n, 0.0f);
-    if (l > 0) {
-      layer.sources = layers[l - 1].size;
-      layer.width = round_up(layer.sources + 1, 8);
-      layer.wide_weight.resize(layer.weight.size());
-      layer.gradient.assign(n * at(layer.width), 0.0);
-      layer.delta.assign(n * b, 0.0);
-      layer.last_delta.assign(n, 0.0f);
-      layer.out_weight.resize(layer.out_slot.size());
+    layer.last_activation.assign(at(layer.size), 0.0f);
+    if (l == 0) continue;
+    layer.sources = layers[l - 1].size;
+    layer.width = round_up(layer.sources + 1, 8);
+    layer.wide_weight.resize(layer.weight.size());
+    layer.gradient.assign(at(layer.size) * at(layer.width), 0.0);
+    layer.last_delta.assign(at(layer.size), 0.0f);
+    layer.out_weight.resize(layer.out_slot.size());
+  }
+
+  double work = 0.0;
+  for (const LayerForm& layer : layers) work += static_cast<double>(layer.edge.size());
+  work *= static_cast<double>(set.size());
+  int threads = options.threads;
+  if (threads == 0) {
+    threads = work >= kWorkForTwoThreads && set.size() > at(kBlock) && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  }
+  threads = std::clamp(threads, 1, 2);
+  form->workspaces.resize(at(threads));
+  for (Workspace& w : form->workspaces) {
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      const std::size_t rows = at(layers[l].size) * kBlock;
+      w.activation.emplace_back(rows, 0.0);
+      w.delta.emplace_back(l > 0 ? rows : 0, 0.0);
+      if (l + 1 == layers.size()) break;
+      const std::size_t width = at(layers[l + 1].width);
+      Doubles& by_pair = w.by_pair.emplace_back(kBlock * width, 0.0);
+      // The column that feeds the threshold gradient: delta times 1.
+      for (std::size_t p = 0; p < kBlock; ++p) by_pair[p * width + at(layers[l].size)] = 1.0;
     }
+    w.targets.assign(at(layers.back().size) * kBlock, 0.0);
+    w.sums.assign(kBlock, 0.0);
   }
-  for (std::size_t l = 0; l + 1 < layers.size(); ++l) {
-    const std::size_t width = at(layers[l + 1].width);
-    std::vector<double>& by_pair = layers[l].by_pair;
-    by_pair.assign(b * width, 0.0);
-    // The column that feeds the threshold gradient: delta times 1.
-    for (std::size_t p = 0; p < b; ++p) by_pair[p * width + at(layers[l].size)] = 1.0;
-  }
-  form->targets.assign(at(layers.back().size) * b, 0.0);
-  form->sums.assign(b, 0.0);
+  if (threads > 1) form->helper = std::make_unique<HelperThread>();
   form->refresh_wide_weights();
   return std::make_unique<CompiledTrainer>(std::move(form));
 }

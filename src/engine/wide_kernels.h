@@ -109,11 +109,12 @@ namespace {
 // n the whole number nearest t log2(e), r = t - n ln 2 (ln 2 in two parts,
 // the first with 21 trailing zero bits, so n times it is exact and the
 // subtraction from t is exact too), |r| <= 0.35, and p the Taylor
-// polynomial of degree 13, evaluated by Horner's rule. Its truncation error
-// is below |r|^14/14! e^|r| < 1e-17 relative; the rounding errors of the
-// reduction and of 26 Horner operations on terms that shrink by |r| bound
-// the total well below 64 units in the last place of e, and the library's
-// own exponential is within one. The scaling by 2^n is exact. So the sum
+// polynomial of degree 13. Its truncation error is below |r|^14/14! e^|r| <
+// 1e-17 relative; each of its terms is formed with a relative error of a few
+// units in the last place and the terms sum to at most e^|r| <= e^0.7 times
+// the result, so the rounding errors of the reduction and the polynomial
+// stay well below 64 units in the last place of e, and the library's own
+// exponential is within one. The scaling by 2^n is exact. So the sum
 // e + 1.0 in double lies within 70 units in its last place of the library's
 // sum, and the two round to the same single-precision value unless a
 // rounding boundary of single precision (a double whose 29 lowest bits are
@@ -121,6 +122,11 @@ namespace {
 // marked, with a margin of 2^14 units. Below -80 both sums are 1.0 (e^t <
 // 2^-115); above 88.75 both round past the largest float to infinity;
 // between 88 and 88.75, and for a NaN, the lane is marked.
+// a + b r, for constants a and b.
+inline Wide::Vec terms(double a, double b, Wide::Vec r) {
+  return Wide::add(Wide::broadcast(a), Wide::mul(Wide::broadcast(b), r));
+}
+
 inline Wide::Vec one_plus_exp(Wide::Vec t, int& library) {
   constexpr long long kMargin = 1LL << 14;
   const Wide::Vec bounded = Wide::min(Wide::max(t, Wide::broadcast(-80.0)), Wide::broadcast(88.0));
@@ -129,12 +135,21 @@ inline Wide::Vec one_plus_exp(Wide::Vec t, int& library) {
       Wide::sub(Wide::add(Wide::mul(bounded, Wide::broadcast(1.4426950408889634)), shift), shift);
   const Wide::Vec r = Wide::sub(Wide::sub(bounded, Wide::mul(n, Wide::broadcast(6.93147180369123816490e-01))),
                                 Wide::mul(n, Wide::broadcast(1.90821492927058770002e-10)));
-  static constexpr double kInverseFactorials[] = {
-      1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
-      1.0 / 40320.0,      1.0 / 5040.0,      1.0 / 720.0,       1.0 / 120.0,     1.0 / 24.0,
-      1.0 / 6.0,          0.5,               1.0,               1.0};
-  Wide::Vec p = Wide::broadcast(kInverseFactorials[0]);
-  for (int k = 1; k < 14; ++k) p = Wide::add(Wide::mul(p, r), Wide::broadcast(kInverseFactorials[k]));
+  // Estrin's scheme: the terms in pairs, then in fours and eights, which
+  // keeps the chain of dependent operations short for a single vector.
+  const Wide::Vec r2 = Wide::mul(r, r);
+  const Wide::Vec r4 = Wide::mul(r2, r2);
+  const Wide::Vec r8 = Wide::mul(r4, r4);
+  const Wide::Vec q0 = terms(1.0, 1.0, r);
+  const Wide::Vec q1 = terms(1.0 / 2.0, 1.0 / 6.0, r);
+  const Wide::Vec q2 = terms(1.0 / 24.0, 1.0 / 120.0, r);
+  const Wide::Vec q3 = terms(1.0 / 720.0, 1.0 / 5040.0, r);
+  const Wide::Vec q4 = terms(1.0 / 40320.0, 1.0 / 362880.0, r);
+  const Wide::Vec q5 = terms(1.0 / 3628800.0, 1.0 / 39916800.0, r);
+  const Wide::Vec q6 = terms(1.0 / 479001600.0, 1.0 / 6227020800.0, r);
+  const Wide::Vec low = Wide::add(Wide::add(q0, Wide::mul(q1, r2)), Wide::mul(Wide::add(q2, Wide::mul(q3, r2)), r4));
+  const Wide::Vec high = Wide::add(Wide::add(q4, Wide::mul(q5, r2)), Wide::mul(q6, r4));
+  const Wide::Vec p = Wide::add(low, Wide::mul(high, r8));
   const Wide::Vec sum = Wide::add(Wide::scale(p, n), Wide::broadcast(1.0));
   const Wide::Vec inf = Wide::broadcast(HUGE_VAL);
   const Wide::Vec d = Wide::where_greater(t, Wide::broadcast(88.75), inf, Wide::single(sum));
