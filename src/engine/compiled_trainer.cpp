@@ -32,6 +32,11 @@ constexpr int kBlock = 64;
 // Below this many edges x pairs an epoch is too short to share.
 constexpr double kWorkForTwoThreads = 1e6;
 
+// With two threads: blocks taken forward and back in one step, and gradient
+// rows per share of the work, enough shares for the two to even out.
+constexpr int kBlocksPerStep = 4;
+constexpr int kRowsPerShare = 8;
+
 int round_up(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
@@ -86,6 +91,12 @@ struct Workspace {
   int first = 0, count = 0, lanes = 0;
 };
 
+// Gradient rows begin to end of one trained layer.
+struct RowShare {
+  std::size_t layer;
+  int begin, end;
+};
+
 }  // namespace
 
 struct CompiledTrainer::Form {
@@ -93,34 +104,36 @@ struct CompiledTrainer::Form {
   TransferShape shape{};
   const Kernels* kernels = nullptr;
   std::vector<LayerForm> layers;
-  std::vector<Workspace> workspaces;  // one per thread
+  std::vector<Workspace> workspaces;  // the blocks of one step
+  std::vector<RowShare> row_shares;   // the gradient rows, in shares
   std::unique_ptr<HelperThread> helper;
   bool trained = false;          // edges, thresholds and accumulators to write back
   bool activations_set = false;  // last_activation to write back
   bool deltas_set = false;       // last_delta to write back
 
   int pairs() const { return static_cast<int>(set->size()); }
-  int threads() const { return static_cast<int>(workspaces.size()); }
+  int threads() const { return helper ? 2 : 1; }
   LayerForm& output() { return layers.back(); }
 
-  // Runs job(worker) for every worker, on its own thread; returns when all
-  // are done.
+  // Runs job(i) for every i below items, on both threads when there are two;
+  // returns when all are done.
   template <class Job>
-  void in_parallel(Job&& job) {
+  void in_parallel(int items, Job&& job) {
     if (helper) {
-      helper->run(job);
+      helper->share(items, job);
     } else {
-      job(0);
+      for (int i = 0; i < items; ++i) job(i);
     }
   }
+  int blocks() const { return static_cast<int>(workspaces.size()); }
 
-  // The blocks of one step: consecutive blocks of pairs, one per thread.
+  // The blocks of one step: consecutive blocks of pairs.
   bool assign_blocks(int first);
   void load_block(Workspace& w, bool with_targets);
   void forward(Workspace& w);
   void backward(Workspace& w);
   void transpose(Workspace& w);
-  void accumulate_gradients(int worker);
+  void accumulate_gradients(const RowShare& share);
   void keep_last(bool with_deltas);
   bool accumulators_hold_nan() const;
   void update_weights(float eta, float alpha);
@@ -211,22 +224,15 @@ void CompiledTrainer::Form::transpose(Workspace& w) {
   }
 }
 
-// The worker's share of the gradient rows of every trained layer, over the
-// blocks of every thread in the order of their pairs.
-void CompiledTrainer::Form::accumulate_gradients(int worker) {
-  for (std::size_t l = 1; l < layers.size(); ++l) {
-    LayerForm& layer = layers[l];
-    // Split on an even row, so that both shares keep rows in twos.
-    const int split = threads() == 1 ? layer.size : std::min(layer.size, round_up(layer.size / 2, 2));
-    const int begin = worker == 0 ? 0 : split;
-    const int end = worker == 0 ? split : layer.size;
-    if (begin >= end) continue;
-    for (const Workspace& w : workspaces) {
-      if (w.count == 0) continue;
-      kernels->accumulate_gradients(&layer.gradient[at(begin) * at(layer.width)],
-                                    &w.delta[l][at(begin) * kBlock], kBlock, end - begin,
-                                    w.by_pair[l - 1].data(), layer.width, w.count);
-    }
+// One share of the gradient rows, over the blocks of the step in the order
+// of their pairs.
+void CompiledTrainer::Form::accumulate_gradients(const RowShare& share) {
+  LayerForm& layer = layers[share.layer];
+  for (const Workspace& w : workspaces) {
+    if (w.count == 0) continue;
+    kernels->accumulate_gradients(&layer.gradient[at(share.begin) * at(layer.width)],
+                                  &w.delta[share.layer][at(share.begin) * kBlock], kBlock, share.end - share.begin,
+                                  w.by_pair[share.layer - 1].data(), layer.width, w.count);
   }
 }
 
@@ -319,18 +325,19 @@ void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float&
 bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
   Form& f = *form_;
   if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) return false;
-  // Each thread takes a block of pairs forward and back, then each takes a
-  // share of the gradient rows over all those blocks in order.
-  for (int first = 0; f.assign_blocks(first); first += kBlock * f.threads()) {
-    f.in_parallel([&f](int worker) {
-      Workspace& w = f.workspaces[at(worker)];
+  // Each step takes a few blocks of pairs forward and back, then the
+  // gradient rows share by share over all those blocks in order.
+  for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
+    f.in_parallel(f.blocks(), [&f](int block) {
+      Workspace& w = f.workspaces[at(block)];
       if (w.count == 0) return;
       f.load_block(w, true);
       f.forward(w);
       f.backward(w);
       f.transpose(w);
     });
-    f.in_parallel([&f](int worker) { f.accumulate_gradients(worker); });
+    f.in_parallel(static_cast<int>(f.row_shares.size()),
+                  [&f](int share) { f.accumulate_gradients(f.row_shares[at(share)]); });
   }
   f.keep_last(true);
   if (f.accumulators_hold_nan()) {
@@ -348,9 +355,9 @@ std::optional<float> CompiledTrainer::compute_error() {
   Form& f = *form_;
   const std::size_t last = f.layers.size() - 1;
   float sum = 0.0f;
-  for (int first = 0; f.assign_blocks(first); first += kBlock * f.threads()) {
-    f.in_parallel([&f](int worker) {
-      Workspace& w = f.workspaces[at(worker)];
+  for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
+    f.in_parallel(f.blocks(), [&f](int block) {
+      Workspace& w = f.workspaces[at(block)];
       if (w.count == 0) return;
       f.load_block(w, false);
       f.forward(w);
@@ -526,7 +533,13 @@ std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const T
     threads = work >= kWorkForTwoThreads && set.size() > at(kBlock) && std::thread::hardware_concurrency() > 1 ? 2 : 1;
   }
   threads = std::clamp(threads, 1, 2);
-  form->workspaces.resize(at(threads));
+  form->workspaces.resize(threads > 1 ? kBlocksPerStep : 1);
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    const int share = threads > 1 ? kRowsPerShare : layers[l].size;
+    for (int begin = 0; begin < layers[l].size; begin += share) {
+      form->row_shares.push_back({l, begin, std::min(layers[l].size, begin + share)});
+    }
+  }
   for (Workspace& w : form->workspaces) {
     for (std::size_t l = 0; l < layers.size(); ++l) {
       const std::size_t rows = at(layers[l].size) * kBlock;
