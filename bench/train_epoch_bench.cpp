@@ -168,10 +168,10 @@ const bool kRegistered = [] {
     const std::string name = c.name;
     const bool small = c.sizes[1] <= 2;
     const auto unit = small ? benchmark::kNanosecond : benchmark::kMillisecond;
-    benchmark::RegisterBenchmark((name + "/records").c_str(), records, c)->Unit(unit);
-    benchmark::RegisterBenchmark((name + "/compiled_1_thread").c_str(), compiled, c, 1)->Unit(unit);
-    if (!small) benchmark::RegisterBenchmark((name + "/compiled_2_threads").c_str(), compiled, c, 2)->Unit(unit);
-    benchmark::RegisterBenchmark((name + "/error_compiled").c_str(), error, c)->Unit(unit);
+    benchmark::RegisterBenchmark((name + "/records").c_str(), records, c)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/compiled_1_thread").c_str(), compiled, c, 1)->Unit(unit)->UseRealTime();
+    if (!small) benchmark::RegisterBenchmark((name + "/compiled_2_threads").c_str(), compiled, c, 2)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/error_compiled").c_str(), error, c)->Unit(unit)->UseRealTime();
   }
   return true;
 }();
