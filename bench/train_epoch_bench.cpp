@@ -1,16 +1,20 @@
-// Training speed of the reference engine: one epoch of batch
-// back-propagation over the digits set (1797 pairs, 64 inputs, 10 outputs).
-// Reports the time of one epoch and connection updates per second, edges
-// times pairs per second. Later, faster engines must match this one bit for
-// bit; these figures are what they are measured against.
+// Training speed: one epoch of batch back-propagation on the record engine,
+// and on the compiled engine with one and with two threads. Reports the time
+// of an epoch and edges x pairs per second. The data is made here: the
+// digits set of the examples folder with networks built from a fixed seed, a
+// synthetic set of 784 inputs, and exclusive-or.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "engine/compiled_trainer.h"
 #include "learning/backprop.h"
 #include "learning/error.h"
 #include "state/state.h"
-#include "storage/network_file.h"
 #include "text/text_reader.h"
 #include "training/training_file.h"
 
@@ -18,66 +22,105 @@ namespace {
 
 const std::string kDataDir = BPNET_DATA_DIR;
 
-long long count_edges(const Network& network) {
-  long long edges = 0;
-  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
-    for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
-      for (const Edge* edge = node->incoming; edge != nullptr; edge = edge->next_incoming) ++edges;
+// Uniform in [-half, half] from 24 random bits.
+class Draw {
+ public:
+  explicit Draw(std::uint32_t seed) : engine_(seed) {}
+  float uniform(float low, float high) {
+    const double unit = static_cast<double>(engine_() >> 8) / 16777216.0;
+    return static_cast<float>(low + (double{high} - low) * unit);
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+// Layers joined fully, as the build command joins them; weights drawn in
+// that order, thresholds 0.
+void build(Network& network, const std::vector<int>& sizes, float half, std::uint32_t seed) {
+  Draw draw(seed);
+  create_layers(network, static_cast<int>(sizes.size()));
+  Layer* layer = network.first_layer;
+  for (int count : sizes) {
+    append_nodes(network, layer, count, 0.0f, 0.0f);
+    layer = layer->next;
+  }
+  for (layer = network.first_layer; layer->next != nullptr; layer = layer->next) {
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) {
+      connect_node_to_layer(network, node, layer->next, [&] { return draw.uniform(-half, half); });
     }
   }
-  return edges;
 }
 
-bool load(SimulatorState& state, const std::string& network_file, const std::string& set_file,
-          benchmark::State& bench) {
-  std::optional<TextReader> net = TextReader::open(kDataDir + "/" + network_file);
-  if (!net) {
-    bench.SkipWithError(("cannot open " + network_file).c_str());
+TrainingSet digits() {
+  std::optional<TextReader> file = TextReader::open(kDataDir + "/digits.trn");
+  if (!file) return {};
+  TrainingFileResult result = read_training_set(*file, 64, 10);
+  return result.set ? std::move(*result.set) : TrainingSet{};
+}
+
+// Ten random prototypes in [0,1]^784; each pair is one of them times 0.7
+// plus uniform noise times 0.3, with a one-hot target for its class.
+TrainingSet synthetic(int pairs) {
+  Draw draw(2000784);
+  std::vector<std::vector<float>> prototypes(10);
+  for (auto& prototype : prototypes) {
+    for (int i = 0; i < 784; ++i) prototype.push_back(draw.uniform(0.0f, 1.0f));
+  }
+  TrainingSet set(static_cast<std::size_t>(pairs));
+  for (std::size_t p = 0; p < set.size(); ++p) {
+    const std::size_t c = (p * 7 + p / 10) % 10;
+    for (float x : prototypes[c]) {
+      set[p].inputs.push_back(static_cast<float>(0.7 * x + 0.3 * draw.uniform(0.0f, 1.0f)));
+    }
+    set[p].targets.assign(10, 0.0f);
+    set[p].targets[c] = 1.0f;
+  }
+  return set;
+}
+
+TrainingSet exclusive_or() { return {{{0, 0}, {0}}, {{0, 1}, {1}}, {{1, 0}, {1}}, {{1, 1}, {0}}}; }
+
+struct BenchCase {
+  const char* name;
+  std::vector<int> sizes;
+  float half;
+  std::uint32_t seed;
+  TrainingSet (*data)();
+};
+
+const BenchCase kCases[] = {
+    {"digits_64_32_10", {64, 32, 10}, 0.5f, 6432, digits},
+    {"digits_64_128_10", {64, 128, 10}, 0.5f, 64128, digits},
+    {"synth_784_128_10", {784, 128, 10}, 0.5f, 784128, [] { return synthetic(2000); }},
+    {"synth200_784_128_10_small", {784, 128, 10}, 0.05f, 784129, [] { return synthetic(200); }},
+    {"xor_2_2_1", {2, 2, 1}, 0.5f, 221, exclusive_or},
+};
+
+bool set_up(SimulatorState& state, const BenchCase& c, benchmark::State& bench) {
+  build(state.network, c.sizes, c.half, c.seed);
+  state.training_set = c.data();
+  if (state.training_set.empty()) {
+    bench.SkipWithError("no training set");
     return false;
   }
-  auto read = read_network(*net);
-  if (auto* error = std::get_if<FileError>(&read)) {
-    bench.SkipWithError(error->message().c_str());
-    return false;
-  }
-  LoadedNetwork& loaded = std::get<LoadedNetwork>(read);
-  state.network = std::move(loaded.network);
-  state.eta = loaded.parameters.eta;
-  state.alpha = loaded.parameters.alpha;
-  state.eta_bound = loaded.parameters.eta_bound;
-  state.eta_increase_rate = loaded.parameters.eta_increase_rate;
-  state.amplitude = loaded.parameters.amplitude;
-  state.symmetric = loaded.parameters.symmetric;
-  state.network_defined = true;
-  std::optional<TextReader> file = TextReader::open(kDataDir + "/" + set_file);
-  if (!file) {
-    bench.SkipWithError(("cannot open " + set_file).c_str());
-    return false;
-  }
-  TrainingFileResult result =
-      read_training_set(*file, count_input_nodes(state.network), count_output_nodes(state.network));
-  if (!result.set) {
-    bench.SkipWithError(result.error.message().c_str());
-    return false;
-  }
-  state.training_set = std::move(*result.set);
-  state.training_set_loaded = true;
   return true;
 }
 
-void report(benchmark::State& bench, const SimulatorState& state) {
-  const double updates = static_cast<double>(count_edges(state.network)) *
-                         static_cast<double>(state.training_set.size());
-  bench.counters["seconds_per_epoch"] =
-      benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  bench.counters["connection_updates_per_second"] =
+void report(benchmark::State& bench, const BenchCase& c, const SimulatorState& state) {
+  double edges = 0.0;
+  for (std::size_t l = 1; l < c.sizes.size(); ++l) edges += static_cast<double>(c.sizes[l - 1]) * c.sizes[l];
+  const double updates = edges * static_cast<double>(state.training_set.size());
+  bench.counters["seconds_per_epoch"] = benchmark::Counter(
+      1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  bench.counters["edges_x_pairs_per_s"] =
       benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The network learns as the iterations go on, exactly as "l" would train it.
-void BM_TrainEpoch(benchmark::State& bench, const char* network_file, const char* set_file) {
+void records(benchmark::State& bench, const BenchCase& c) {
   SimulatorState state;
-  if (!load(state, network_file, set_file, bench)) return;
+  if (!set_up(state, c, bench)) return;
   LearningParameters parameters{state.eta, state.alpha, state.eta_bound, state.eta_increase_rate};
   float previous_dot_product = 0.0f;
   adapt_learning_rate(state.network, parameters, previous_dot_product);
@@ -85,25 +128,52 @@ void BM_TrainEpoch(benchmark::State& bench, const char* network_file, const char
     run_epoch(state.network, state.training_set, state.amplitude, state.symmetric, parameters,
               previous_dot_product);
   }
-  report(bench, state);
+  report(bench, c, state);
+}
+
+void compiled(benchmark::State& bench, const BenchCase& c, int threads) {
+  SimulatorState state;
+  if (!set_up(state, c, bench)) return;
+  EngineOptions options;
+  options.threads = threads;
+  auto trainer = compile_trainer(state.network, state.training_set, state.amplitude, state.symmetric, options);
+  if (!trainer) {
+    bench.SkipWithError("not compiled");
+    return;
+  }
+  LearningParameters parameters{state.eta, state.alpha, state.eta_bound, state.eta_increase_rate};
+  float previous_dot_product = 0.0f;
+  trainer->adapt_learning_rate(parameters, previous_dot_product);
+  for (auto _ : bench) {
+    if (!trainer->run_epoch(parameters, previous_dot_product)) {
+      bench.SkipWithError("declined an epoch");
+      return;
+    }
+  }
+  report(bench, c, state);
 }
 
 // One error measure, as every 20th epoch and "f" pay for it.
-void BM_ComputeError(benchmark::State& bench, const char* network_file, const char* set_file) {
+void error(benchmark::State& bench, const BenchCase& c) {
   SimulatorState state;
-  if (!load(state, network_file, set_file, bench)) return;
-  for (auto _ : bench) {
-    benchmark::DoNotOptimize(compute_error(state.network, state.training_set, state.amplitude, state.symmetric));
-  }
-  bench.counters["seconds_per_call"] =
-      benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (!set_up(state, c, bench)) return;
+  auto trainer = compile_trainer(state.network, state.training_set, state.amplitude, state.symmetric);
+  if (!trainer) return;
+  for (auto _ : bench) benchmark::DoNotOptimize(trainer->compute_error());
+  report(bench, c, state);
 }
 
-BENCHMARK_CAPTURE(BM_TrainEpoch, digits_64_32_10, "net-64-32-10.net", "digits.trn")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TrainEpoch, digits_64_128_10, "net-64-128-10.net", "digits.trn")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ComputeError, digits_64_32_10, "net-64-32-10.net", "digits.trn")
-    ->Unit(benchmark::kMillisecond);
+const bool kRegistered = [] {
+  for (const BenchCase& c : kCases) {
+    const std::string name = c.name;
+    const bool small = c.sizes[1] <= 2;
+    const auto unit = small ? benchmark::kNanosecond : benchmark::kMillisecond;
+    benchmark::RegisterBenchmark((name + "/records").c_str(), records, c)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/compiled_1_thread").c_str(), compiled, c, 1)->Unit(unit)->UseRealTime();
+    if (!small) benchmark::RegisterBenchmark((name + "/compiled_2_threads").c_str(), compiled, c, 2)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/error_compiled").c_str(), error, c)->Unit(unit)->UseRealTime();
+  }
+  return true;
+}();
 
 }  // namespace

@@ -51,7 +51,7 @@ void BM_TrainXor(benchmark::State& bench, bool watched) {
     bench.ResumeTiming();
     if (watched) {
       TrainingWatch watch{console, kEpochs};
-      benchmark::DoNotOptimize(train_epochs(state, console, kEpochs, 0, &watch));
+      benchmark::DoNotOptimize(train_epochs(state, console, kEpochs, 0, {}, &watch));
     } else {
       benchmark::DoNotOptimize(train_epochs(state, console, kEpochs, 0));
     }

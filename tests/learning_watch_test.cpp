@@ -88,7 +88,7 @@ TEST(EpochWatch, StoppedTrainingIsTrainingForTheEpochsFinished) {
       SimulatorState stopped = xor_state();
       ScriptConsole stopped_screen{""};
       StopBefore watch{stop_at};
-      EXPECT_EQ(train_epochs(stopped, stopped_screen, 300, converge, &watch), stop_at);
+      EXPECT_EQ(train_epochs(stopped, stopped_screen, 300, converge, {}, &watch), stop_at);
       std::vector<int> asked;
       for (int done = 0; done <= stop_at; ++done) asked.push_back(done);
       EXPECT_EQ(watch.asked, asked);

@@ -82,6 +82,10 @@ void adapt_learning_rate(const Network& network, LearningParameters& parameters,
       }
     }
   }
+  adapt_to_dot_product(dot, parameters, previous_dot_product);
+}
+
+void adapt_to_dot_product(float dot, LearningParameters& parameters, float& previous_dot_product) {
   if (dot > 0.0f) {
     const double previous = previous_dot_product;
     // Grew by less than 5 %, or fell; never when the previous one was not positive.

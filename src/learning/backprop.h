@@ -53,6 +53,11 @@ void update_weights(const Network& network, float eta, float alpha);
 void adapt_learning_rate(const Network& network, LearningParameters& parameters,
                          float& previous_dot_product);
 
+// The second half of adapt_learning_rate, for an engine that measured dot
+// itself: raises, keeps or resets eta and alpha, then previous_dot_product
+// becomes dot.
+void adapt_to_dot_product(float dot, LearningParameters& parameters, float& previous_dot_product);
+
 // Forward and backward pass of every pair in list order, accumulating.
 void accumulate_epoch(const Network& network, const TrainingSet& set, float amplitude,
                       std::int16_t symmetric);

@@ -2,7 +2,9 @@
 #include "learning/error.h"
 
 #include <cmath>
+#include <optional>
 
+#include "engine/compiled_trainer.h"
 #include "network/rounding.h"
 #include "network/transfer.h"
 
@@ -15,7 +17,17 @@ void present_inputs(const Network& network, const std::vector<float>& inputs) {
 }
 
 float compute_error(const Network& network, const TrainingSet& set, float amplitude,
-                    std::int16_t symmetric) {
+                    std::int16_t symmetric, const EngineOptions& options) {
+  if (auto compiled = compile_trainer(network, set, amplitude, symmetric, options)) {
+    const std::optional<float> error = compiled->compute_error();
+    compiled->write_back();
+    if (error) return *error;
+  }
+  return compute_error_on_records(network, set, amplitude, symmetric);
+}
+
+float compute_error_on_records(const Network& network, const TrainingSet& set, float amplitude,
+                               std::int16_t symmetric) {
   float sum = 0.0f;
   const Layer* output = last_layer(network);
   if (output == nullptr) return sum;

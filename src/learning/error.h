@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine_options.h"
 #include "network/network.h"
 #include "network/training_set.h"
 
@@ -22,5 +23,12 @@ void present_inputs(const Network& network, const std::vector<float>& inputs);
 //
 // Leaves every node with the activations of the last pair; changes nothing
 // that training reads (deltas, weights, thresholds, accumulators).
+//
+// Measured by the compiled engine when it can vouch for the bits (see
+// engine/compiled_trainer.h), on the records otherwise.
 float compute_error(const Network& network, const TrainingSet& set, float amplitude,
-                    std::int16_t symmetric);
+                    std::int16_t symmetric, const EngineOptions& options = {});
+
+// The same measure, always walking the records.
+float compute_error_on_records(const Network& network, const TrainingSet& set, float amplitude,
+                               std::int16_t symmetric);

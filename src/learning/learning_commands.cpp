@@ -90,7 +90,7 @@ void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_
   console.clear_screen();
   if (state.network_defined && state.training_set_loaded) {
     TrainingWatch watch{console, epochs_to_run};
-    const int trained = train_epochs(state, console, epochs_to_run, converge, &watch);
+    const int trained = train_epochs(state, console, epochs_to_run, converge, {}, &watch);
     // The total sticks at the largest count it can hold instead of wrapping.
     state.epochs_run = static_cast<std::int16_t>(std::min(int{state.epochs_run} + trained, kEpochsMax));
     if (watch.interrupted()) {

@@ -1,6 +1,10 @@
 // Running epochs and reporting on them.
 #include "learning/train_epochs.h"
 
+#include <memory>
+#include <optional>
+
+#include "engine/compiled_trainer.h"
 #include "learning/backprop.h"
 #include "learning/error.h"
 #include "text/dialogue.h"
@@ -11,9 +15,53 @@ LearningParameters parameters_of(const SimulatorState& state) {
   return {state.eta, state.alpha, state.eta_bound, state.eta_increase_rate};
 }
 
-float error_of(const SimulatorState& state) {
-  return compute_error(state.network, state.training_set, state.amplitude, state.symmetric);
-}
+// The engine of one training run: the compiled one, compiled once, while it
+// can vouch for its bits; the records from the first epoch or error it
+// cannot, after it has written back what it had done.
+class EpochEngine {
+ public:
+  EpochEngine(SimulatorState& state, const EngineOptions& options)
+      : state_(state),
+        compiled_(compile_trainer(state.network, state.training_set, state.amplitude, state.symmetric,
+                                  options)) {}
+
+  void adapt(LearningParameters& parameters, float& previous_dot_product) {
+    if (compiled_) {
+      compiled_->adapt_learning_rate(parameters, previous_dot_product);
+    } else {
+      adapt_learning_rate(state_.network, parameters, previous_dot_product);
+    }
+  }
+
+  void epoch(LearningParameters& parameters, float& previous_dot_product) {
+    if (compiled_ && compiled_->run_epoch(parameters, previous_dot_product)) return;
+    hand_over();
+    run_epoch(state_.network, state_.training_set, state_.amplitude, state_.symmetric, parameters,
+              previous_dot_product);
+  }
+
+  float error() {
+    if (compiled_) {
+      if (const std::optional<float> error = compiled_->compute_error()) return *error;
+      hand_over();
+    }
+    return compute_error_on_records(state_.network, state_.training_set, state_.amplitude,
+                                    state_.symmetric);
+  }
+
+  // Everything into the records; the engine is not used afterwards.
+  void finish() { hand_over(); }
+
+ private:
+  void hand_over() {
+    if (!compiled_) return;
+    compiled_->write_back();
+    compiled_.reset();
+  }
+
+  SimulatorState& state_;
+  std::unique_ptr<CompiledTrainer> compiled_;
+};
 
 }  // namespace
 
@@ -30,7 +78,13 @@ int convergence_column(float error) {
 }
 
 bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error) {
-  const float error = error_of(state);
+  return show_convergence_bar(
+      state, console, previous_error,
+      compute_error_on_records(state.network, state.training_set, state.amplitude, state.symmetric));
+}
+
+bool show_convergence_bar(const SimulatorState& state, Console& console, float& previous_error,
+                          float error) {
   print_spaces(console, convergence_column(error));
   console.write(error < previous_error ? "<\n" : ">\n");
   if (error < state.target_error) return false;
@@ -39,27 +93,28 @@ bool show_convergence_bar(SimulatorState& state, Console& console, float& previo
 }
 
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
-                          std::int16_t converge, EpochWatch* watch) {
+                          std::int16_t converge, const EngineOptions& options, EpochWatch* watch) {
+  EpochEngine engine(state, options);
   float previous_dot_product = 0.0f;
   float previous_error = 100.0f;
   std::int16_t epoch = 0;
   bool go_on = true;
   LearningParameters parameters = parameters_of(state);
-  adapt_learning_rate(state.network, parameters, previous_dot_product);
+  engine.adapt(parameters, previous_dot_product);
   state.eta = parameters.eta;
   state.alpha = parameters.alpha;
   while (epoch < epochs_to_run && go_on && (watch == nullptr || watch->carry_on(epoch))) {
-    run_epoch(state.network, state.training_set, state.amplitude, state.symmetric, parameters,
-              previous_dot_product);
+    engine.epoch(parameters, previous_dot_product);
     state.eta = parameters.eta;
     state.alpha = parameters.alpha;
     ++epoch;
     if (epoch % kReportEvery != 0) continue;
     if (converge != 0) {
-      go_on = show_convergence_bar(state, console, previous_error);
+      go_on = show_convergence_bar(state, console, previous_error, engine.error());
     } else {
-      console.write(progress_line(epoch, state.eta, error_of(state)));
+      console.write(progress_line(epoch, state.eta, engine.error()));
     }
   }
+  engine.finish();
   return epoch;
 }

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "text/console.h"
+#include "engine/engine_options.h"
 #include "state/state.h"
+#include "text/console.h"
 
 constexpr int kReportEvery = 20;
 
@@ -25,6 +26,9 @@ int convergence_column(float error);
 // the error is below target_error; otherwise previous_error becomes the
 // error and the answer is true.
 bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error);
+// The same with the error measured by the caller.
+bool show_convergence_bar(const SimulatorState& state, Console& console, float& previous_error,
+                          float error);
 
 // Looks on from outside the arithmetic: asked before each epoch, with the
 // number of epochs finished so far, whether training goes on.
@@ -39,7 +43,10 @@ class EpochWatch {
 // Runs up to epochs_to_run epochs on the state's network and training set,
 // which must both be there, and returns how many it completed. The learning
 // rate is adapted once before the first epoch and after every epoch; eta and
-// alpha in the state follow it. A watch that answers false ends training
-// before the next epoch; every epoch finished stays finished.
+// alpha in the state follow it. The compiled engine does the work when it
+// can vouch for the bits, the records otherwise (engine/compiled_trainer.h).
+// A watch that answers false ends training before the next epoch; every
+// epoch finished stays finished.
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
-                          std::int16_t converge, EpochWatch* watch = nullptr);
+                          std::int16_t converge, const EngineOptions& options = {},
+                          EpochWatch* watch = nullptr);

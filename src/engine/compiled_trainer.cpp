@@ -1,0 +1,560 @@
+// The compiled engine: flat arrays per layer, blocks of pairs, kernels
+// chosen for the processor.
+//
+// Per block of pairs the activations and deltas of every layer are held
+// node by node (a row of lanes per node), so that the forward sums and the
+// hidden deltas run across pairs; the activations feeding each trained
+// layer are also held pair by pair, so that the gradient sums run across
+// edges while each stays a running sum over the pairs in their order. A
+// node's gradient row holds one column per node of the layer before (an
+// edge the layer lacks gets a column that is never read) and one more, fed
+// with 1, for the threshold gradient.
+#include "engine/compiled_trainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/helper_thread.h"
+#include "engine/kernels.h"
+#include "network/rounding.h"
+#include "network/transfer.h"
+
+namespace {
+
+// Pairs per block and thread: enough to keep the vector lanes busy, few
+// enough that the rows a node reads stay close in the caches.
+constexpr int kBlock = 64;
+
+// Below this many edges x pairs an epoch is too short to share.
+constexpr double kWorkForTwoThreads = 1e6;
+
+// With two threads: blocks taken forward and back in one step, and gradient
+// rows per share of the work, enough shares for the two to even out.
+constexpr int kBlocksPerStep = 4;
+constexpr int kRowsPerShare = 8;
+
+int round_up(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// Zeroed doubles on cache-line boundaries, so that rows of 8 lanes do not
+// straddle two lines.
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+  bool operator==(const LineAligned&) const { return true; }
+};
+using Doubles = std::vector<double, LineAligned<double>>;
+
+struct LayerForm {
+  std::vector<Node*> nodes;
+  int size = 0;
+
+  // Trained layers (all but the first): each node's incoming edges in list
+  // order, slots first_slot[j] to first_slot[j + 1].
+  int sources = 0;  // nodes of the layer before
+  int width = 0;    // gradient row: sources, the threshold column, padding to 8
+  std::vector<int> first_slot;
+  std::vector<std::int32_t> source;
+  std::vector<Edge*> edge;
+  std::vector<float> weight, previous_weight, change, previous_change;
+  Doubles wide_weight;  // weight, for the kernels
+  std::vector<float> threshold;
+  Doubles gradient;  // size rows of width
+
+  // Layers between the first and the last: each node's outgoing edges in
+  // list order, as the node of the next layer and that layer's slot.
+  std::vector<int> first_out;
+  std::vector<std::int32_t> out_target, out_slot;
+  Doubles out_weight;
+
+  // The last pair's values, as the records would hold them.
+  std::vector<float> last_activation, last_delta;
+};
+
+// One thread's block of pairs, every layer.
+struct Workspace {
+  std::vector<Doubles> activation;  // per layer, size rows of lanes
+  std::vector<Doubles> delta;       // per trained layer, size rows of lanes
+  std::vector<Doubles> by_pair;     // per layer but the last, lanes rows of the next layer's width
+  Doubles targets;                  // output rows of lanes
+  Doubles sums;                     // one row of lanes
+  int first = 0, count = 0, lanes = 0;
+};
+
+// Gradient rows begin to end of one trained layer.
+struct RowShare {
+  std::size_t layer;
+  int begin, end;
+};
+
+}  // namespace
+
+struct CompiledTrainer::Form {
+  const TrainingSet* set = nullptr;
+  TransferShape shape{};
+  const Kernels* kernels = nullptr;
+  std::vector<LayerForm> layers;
+  std::vector<Workspace> workspaces;  // the blocks of one step
+  std::vector<RowShare> row_shares;   // the gradient rows, in shares
+  std::unique_ptr<HelperThread> helper;
+  bool trained = false;          // edges, thresholds and accumulators to write back
+  bool activations_set = false;  // last_activation to write back
+  bool deltas_set = false;       // last_delta to write back
+
+  int pairs() const { return static_cast<int>(set->size()); }
+  int threads() const { return helper ? 2 : 1; }
+  LayerForm& output() { return layers.back(); }
+
+  // Runs job(i) for every i below items, on both threads when there are two;
+  // returns when all are done.
+  template <class Job>
+  void in_parallel(int items, Job&& job) {
+    if (helper) {
+      helper->share(items, job);
+    } else {
+      for (int i = 0; i < items; ++i) job(i);
+    }
+  }
+  int blocks() const { return static_cast<int>(workspaces.size()); }
+
+  // The blocks of one step: consecutive blocks of pairs.
+  bool assign_blocks(int first);
+  void load_block(Workspace& w, bool with_targets);
+  void forward(Workspace& w);
+  void backward(Workspace& w);
+  void transpose(Workspace& w);
+  void accumulate_gradients(const RowShare& share);
+  void keep_last(bool with_deltas);
+  bool accumulators_hold_nan() const;
+  void update_weights(float eta, float alpha);
+  float measure_and_clear();
+  void refresh_wide_weights();
+};
+
+bool CompiledTrainer::Form::assign_blocks(int first) {
+  if (first >= pairs()) return false;
+  for (Workspace& w : workspaces) {
+    w.first = first;
+    w.count = std::max(0, std::min(kBlock, pairs() - first));
+    w.lanes = round_up(w.count, 8);
+    first += w.count;
+  }
+  return true;
+}
+
+void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
+  const LayerForm& input = layers.front();
+  const std::size_t width = at(layers[1].width);
+  for (int p = 0; p < w.lanes; ++p) {
+    double* by_pair = &w.by_pair[0][at(p) * width];
+    if (p >= w.count) {
+      std::fill(by_pair, by_pair + input.size, 0.0);
+      continue;
+    }
+    const std::vector<float>& inputs = (*set)[at(w.first + p)].inputs;
+    std::copy(inputs.begin(), inputs.end(), by_pair);
+  }
+  // Node by node from the pair-major copy, a band of nodes at a time so
+  // that the rows written stay in the first-level cache.
+  constexpr int kBand = 32;
+  for (int i0 = 0; i0 < input.size; i0 += kBand) {
+    const int i1 = std::min(input.size, i0 + kBand);
+    for (int p = 0; p < w.lanes; ++p) {
+      const double* by_pair = &w.by_pair[0][at(p) * width];
+      for (int i = i0; i < i1; ++i) w.activation[0][at(i) * kBlock + at(p)] = by_pair[i];
+    }
+  }
+  if (!with_targets) return;
+  for (int k = 0; k < output().size; ++k) {
+    for (int p = 0; p < w.lanes; ++p) {
+      w.targets[at(k) * kBlock + at(p)] = p < w.count ? (*set)[at(w.first + p)].targets[at(k)] : 0.0;
+    }
+  }
+}
+
+void CompiledTrainer::Form::forward(Workspace& w) {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    const LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      const int first = layer.first_slot[at(j)];
+      kernels->weighted_sums(w.activation[l - 1].data(), kBlock, layer.source.data() + first,
+                             layer.wide_weight.data() + first, layer.first_slot[at(j) + 1] - first, w.lanes,
+                             w.sums.data());
+      kernels->activate(w.sums.data(), layer.threshold[at(j)], shape, w.lanes, &w.activation[l][at(j) * kBlock]);
+    }
+  }
+}
+
+void CompiledTrainer::Form::backward(Workspace& w) {
+  const std::size_t last = layers.size() - 1;
+  for (int k = 0; k < output().size; ++k) {
+    kernels->output_deltas(&w.activation[last][at(k) * kBlock], &w.targets[at(k) * kBlock], shape.amplitude,
+                           w.lanes, &w.delta[last][at(k) * kBlock]);
+  }
+  for (std::size_t l = last - 1; l >= 1; --l) {
+    const LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      const int first = layer.first_out[at(j)];
+      kernels->weighted_sums(w.delta[l + 1].data(), kBlock, layer.out_target.data() + first,
+                             layer.out_weight.data() + first, layer.first_out[at(j) + 1] - first, w.lanes,
+                             w.sums.data());
+      kernels->hidden_deltas(&w.activation[l][at(j) * kBlock], w.sums.data(), shape.amplitude, w.lanes,
+                             &w.delta[l][at(j) * kBlock]);
+    }
+  }
+}
+
+void CompiledTrainer::Form::transpose(Workspace& w) {
+  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
+    const std::size_t width = at(layers[l + 1].width);
+    for (int p = 0; p < w.count; ++p) {
+      double* row = &w.by_pair[l][at(p) * width];
+      for (int i = 0; i < layers[l].size; ++i) row[i] = w.activation[l][at(i) * kBlock + at(p)];
+    }
+  }
+}
+
+// One share of the gradient rows, over the blocks of the step in the order
+// of their pairs.
+void CompiledTrainer::Form::accumulate_gradients(const RowShare& share) {
+  LayerForm& layer = layers[share.layer];
+  for (const Workspace& w : workspaces) {
+    if (w.count == 0) continue;
+    kernels->accumulate_gradients(&layer.gradient[at(share.begin) * at(layer.width)],
+                                  &w.delta[share.layer][at(share.begin) * kBlock], kBlock, share.end - share.begin,
+                                  w.by_pair[share.layer - 1].data(), layer.width, w.count);
+  }
+}
+
+// From the workspace holding the set's last pair.
+void CompiledTrainer::Form::keep_last(bool with_deltas) {
+  for (const Workspace& w : workspaces) {
+    if (w.count == 0 || w.first + w.count != pairs()) continue;
+    const std::size_t lane = at(w.count - 1);
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      LayerForm& layer = layers[l];
+      for (int j = 0; j < layer.size; ++j) {
+        layer.last_activation[at(j)] = round_to_stored(w.activation[l][at(j) * kBlock + lane]);
+        if (with_deltas && l > 0) layer.last_delta[at(j)] = round_to_stored(w.delta[l][at(j) * kBlock + lane]);
+      }
+    }
+  }
+}
+
+bool CompiledTrainer::Form::accumulators_hold_nan() const {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    const LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      const double* row = &layer.gradient[at(j) * at(layer.width)];
+      if (std::isnan(row[layer.sources])) return true;
+      for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
+        if (std::isnan(row[layer.source[at(slot)]])) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void CompiledTrainer::Form::update_weights(float eta, float alpha) {
+  for (std::size_t l = layers.size() - 1; l >= 1; --l) {
+    LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      const double* row = &layer.gradient[at(j) * at(layer.width)];
+      for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
+        const std::size_t slot = at(s);
+        const float step = round_to_stored(
+            double{eta} * row[layer.source[slot]] +
+            double{alpha} * (double{layer.weight[slot]} - double{layer.previous_weight[slot]}));
+        layer.previous_change[slot] = layer.change[slot];
+        layer.change[slot] = step;
+        layer.previous_weight[slot] = layer.weight[slot];
+        layer.weight[slot] = round_to_stored(double{layer.weight[slot]} + double{step});
+      }
+      layer.threshold[at(j)] =
+          round_to_stored(double{layer.threshold[at(j)]} + double{eta} * row[layer.sources]);
+    }
+  }
+  refresh_wide_weights();
+}
+
+float CompiledTrainer::Form::measure_and_clear() {
+  float dot = 0.0f;
+  for (std::size_t l = layers.size() - 1; l >= 1; --l) {
+    LayerForm& layer = layers[l];
+    const std::size_t edges = layer.change.size();
+    for (std::size_t slot = 0; slot < edges; ++slot) {
+      dot = round_to_stored(double{dot} + double{layer.change[slot]} * double{layer.previous_change[slot]});
+    }
+    std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+  }
+  return dot;
+}
+
+void CompiledTrainer::Form::refresh_wide_weights() {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    std::copy(layer.weight.begin(), layer.weight.end(), layer.wide_weight.begin());
+    if (l + 1 == layers.size()) continue;
+    const LayerForm& after = layers[l + 1];
+    for (std::size_t k = 0; k < layer.out_slot.size(); ++k) {
+      layer.out_weight[k] = after.weight[at(layer.out_slot[k])];
+    }
+  }
+}
+
+CompiledTrainer::CompiledTrainer(std::unique_ptr<Form> form) : form_(std::move(form)) {}
+CompiledTrainer::~CompiledTrainer() = default;
+
+int CompiledTrainer::threads() const { return form_->threads(); }
+
+void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product) {
+  form_->trained = true;
+  adapt_to_dot_product(form_->measure_and_clear(), parameters, previous_dot_product);
+}
+
+bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
+  Form& f = *form_;
+  if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) return false;
+  // Each step takes a few blocks of pairs forward and back, then the
+  // gradient rows share by share over all those blocks in order.
+  for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
+    f.in_parallel(f.blocks(), [&f](int block) {
+      Workspace& w = f.workspaces[at(block)];
+      if (w.count == 0) return;
+      f.load_block(w, true);
+      f.forward(w);
+      f.backward(w);
+      f.transpose(w);
+    });
+    f.in_parallel(static_cast<int>(f.row_shares.size()),
+                  [&f](int share) { f.accumulate_gradients(f.row_shares[at(share)]); });
+  }
+  f.keep_last(true);
+  if (f.accumulators_hold_nan()) {
+    for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+    return false;
+  }
+  f.activations_set = true;
+  f.deltas_set = true;
+  f.update_weights(parameters.eta, parameters.alpha);
+  adapt_learning_rate(parameters, previous_dot_product);
+  return true;
+}
+
+std::optional<float> CompiledTrainer::compute_error() {
+  Form& f = *form_;
+  const std::size_t last = f.layers.size() - 1;
+  float sum = 0.0f;
+  for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
+    f.in_parallel(f.blocks(), [&f](int block) {
+      Workspace& w = f.workspaces[at(block)];
+      if (w.count == 0) return;
+      f.load_block(w, false);
+      f.forward(w);
+    });
+    // The sum runs over the pairs in order, on this thread.
+    for (const Workspace& w : f.workspaces) {
+      for (int p = 0; p < w.count; ++p) {
+        const std::vector<float>& targets = (*f.set)[at(w.first + p)].targets;
+        for (int k = 0; k < f.output().size; ++k) {
+          const double difference = double{targets[at(k)]} - w.activation[last][at(k) * kBlock + at(p)];
+          const float square = round_to_stored(std::pow(difference, 2.0));
+          sum = round_to_stored(double{sum} + double{square});
+        }
+      }
+    }
+  }
+  f.keep_last(false);
+  const float error = round_to_stored(double{sum} / 2.0);
+  if (std::isnan(error)) return std::nullopt;
+  for (const LayerForm& layer : f.layers) {
+    for (const float a : layer.last_activation) {
+      if (std::isnan(a)) return std::nullopt;
+    }
+  }
+  f.activations_set = true;
+  return error;
+}
+
+void CompiledTrainer::write_back() {
+  Form& f = *form_;
+  for (std::size_t l = 0; l < f.layers.size(); ++l) {
+    LayerForm& layer = f.layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      Node* node = layer.nodes[at(j)];
+      if (f.activations_set) node->activation = layer.last_activation[at(j)];
+      if (l == 0) continue;
+      if (f.deltas_set) node->delta = layer.last_delta[at(j)];
+      if (!f.trained) continue;
+      const double* row = &layer.gradient[at(j) * at(layer.width)];
+      node->threshold = layer.threshold[at(j)];
+      node->threshold_gradient = round_to_stored(row[layer.sources]);
+      for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
+        const std::size_t slot = at(s);
+        Edge* edge = layer.edge[slot];
+        edge->weight = layer.weight[slot];
+        edge->previous_weight = layer.previous_weight[slot];
+        edge->change = layer.change[slot];
+        edge->previous_change = layer.previous_change[slot];
+        edge->gradient = round_to_stored(row[layer.source[slot]]);
+      }
+    }
+  }
+}
+
+namespace {
+
+bool finite_values(const std::vector<float>& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// Where each node sits: layer and position, both from 0.
+using NodePlaces = std::unordered_map<const Node*, std::pair<int, int>>;
+
+// The incoming lists of one trained layer into slots; false for an edge
+// that does not come from the layer before or is not the list owner's, for
+// an edge met twice, or for a value that is not a number.
+bool compile_incoming(LayerForm& layer, int index, const NodePlaces& places,
+                      std::unordered_map<const Edge*, int>& slots) {
+  layer.first_slot.push_back(0);
+  for (int j = 0; j < layer.size; ++j) {
+    Node* node = layer.nodes[at(j)];
+    if (std::isnan(node->threshold)) return false;
+    layer.threshold.push_back(node->threshold);
+    for (Edge* edge = node->incoming; edge != nullptr; edge = edge->next_incoming) {
+      const auto place = places.find(edge->source);
+      if (edge->target != node || place == places.end() || place->second.first != index - 1) return false;
+      if (!slots.emplace(edge, static_cast<int>(layer.edge.size())).second) return false;
+      if (std::isnan(edge->weight) || std::isnan(edge->previous_weight) || std::isnan(edge->change) ||
+          std::isnan(edge->previous_change)) {
+        return false;
+      }
+      layer.source.push_back(place->second.second);
+      layer.edge.push_back(edge);
+      layer.weight.push_back(edge->weight);
+      layer.previous_weight.push_back(edge->previous_weight);
+      layer.change.push_back(edge->change);
+      layer.previous_change.push_back(edge->previous_change);
+    }
+    layer.first_slot.push_back(static_cast<int>(layer.edge.size()));
+  }
+  return true;
+}
+
+// The outgoing lists of a layer between the first and the last, which the
+// hidden deltas walk: together they must hold exactly the incoming edges of
+// the next layer, each in its own source's list.
+bool compile_outgoing(LayerForm& layer, const LayerForm& after, const NodePlaces& places,
+                      const std::unordered_map<const Edge*, int>& slots) {
+  std::vector<bool> seen(after.edge.size(), false);
+  layer.first_out.push_back(0);
+  for (int s = 0; s < layer.size; ++s) {
+    Node* node = layer.nodes[at(s)];
+    for (Edge* edge = node->outgoing; edge != nullptr; edge = edge->next_outgoing) {
+      const auto slot = slots.find(edge);
+      if (edge->source != node || slot == slots.end()) return false;
+      const auto k = at(slot->second);
+      if (k >= after.edge.size() || after.edge[k] != edge || seen[k]) return false;
+      seen[k] = true;
+      layer.out_target.push_back(places.at(edge->target).second);
+      layer.out_slot.push_back(slot->second);
+    }
+    layer.first_out.push_back(static_cast<int>(layer.out_slot.size()));
+  }
+  return layer.out_slot.size() == after.edge.size();
+}
+
+}  // namespace
+
+std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
+                                                 float amplitude, std::int16_t symmetric,
+                                                 const EngineOptions& options) {
+  if (!options.compiled || set.empty() || !std::isfinite(amplitude) || amplitude == 0.0f) return nullptr;
+  auto form = std::make_unique<CompiledTrainer::Form>();
+  form->set = &set;
+  form->shape = {amplitude, symmetric};
+  form->kernels = &select_kernels(options.kernel);
+
+  NodePlaces places;
+  std::vector<LayerForm>& layers = form->layers;
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    LayerForm& compiled = layers.emplace_back();
+    const int index = static_cast<int>(layers.size()) - 1;
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) {
+      if (!places.emplace(node, std::make_pair(index, compiled.size)).second) return nullptr;
+      compiled.nodes.push_back(node);
+      ++compiled.size;
+    }
+    if (compiled.size == 0) return nullptr;
+  }
+  if (layers.size() < 2) return nullptr;
+  for (const TrainingPair& pair : set) {
+    if (pair.inputs.size() != at(layers.front().size) || pair.targets.size() != at(layers.back().size)) {
+      return nullptr;
+    }
+    if (!finite_values(pair.inputs) || !finite_values(pair.targets)) return nullptr;
+  }
+
+  std::unordered_map<const Edge*, int> slots;
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    if (!compile_incoming(layers[l], static_cast<int>(l), places, slots)) return nullptr;
+  }
+  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
+    if (!compile_outgoing(layers[l], layers[l + 1], places, slots)) return nullptr;
+  }
+
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    layer.last_activation.assign(at(layer.size), 0.0f);
+    if (l == 0) continue;
+    layer.sources = layers[l - 1].size;
+    layer.width = round_up(layer.sources + 1, 8);
+    layer.wide_weight.resize(layer.weight.size());
+    layer.gradient.assign(at(layer.size) * at(layer.width), 0.0);
+    layer.last_delta.assign(at(layer.size), 0.0f);
+    layer.out_weight.resize(layer.out_slot.size());
+  }
+
+  double work = 0.0;
+  for (const LayerForm& layer : layers) work += static_cast<double>(layer.edge.size());
+  work *= static_cast<double>(set.size());
+  int threads = options.threads;
+  if (threads == 0) {
+    threads = work >= kWorkForTwoThreads && set.size() > at(kBlock) && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+  }
+  threads = std::clamp(threads, 1, 2);
+  form->workspaces.resize(threads > 1 ? kBlocksPerStep : 1);
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    const int share = threads > 1 ? kRowsPerShare : layers[l].size;
+    for (int begin = 0; begin < layers[l].size; begin += share) {
+      form->row_shares.push_back({l, begin, std::min(layers[l].size, begin + share)});
+    }
+  }
+  for (Workspace& w : form->workspaces) {
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      const std::size_t rows = at(layers[l].size) * kBlock;
+      w.activation.emplace_back(rows, 0.0);
+      w.delta.emplace_back(l > 0 ? rows : 0, 0.0);
+      if (l + 1 == layers.size()) break;
+      const std::size_t width = at(layers[l + 1].width);
+      Doubles& by_pair = w.by_pair.emplace_back(kBlock * width, 0.0);
+      // The column that feeds the threshold gradient: delta times 1.
+      for (std::size_t p = 0; p < kBlock; ++p) by_pair[p * width + at(layers[l].size)] = 1.0;
+    }
+    w.targets.assign(at(layers.back().size) * kBlock, 0.0);
+    w.sums.assign(kBlock, 0.0);
+  }
+  if (threads > 1) form->helper = std::make_unique<HelperThread>();
+  form->refresh_wide_weights();
+  return std::make_unique<CompiledTrainer>(std::move(form));
+}

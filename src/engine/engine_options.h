@@ -1,0 +1,17 @@
+// How training and the error measure choose their engine: the compiled one
+// by default, with a choice of inner loops and of threads for tests and
+// benchmarks.
+#pragma once
+
+enum class KernelChoice {
+  automatic,  // the widest the processor has
+  baseline,   // plain loops, every x86-64
+  avx2,
+  avx512,
+};
+
+struct EngineOptions {
+  bool compiled = true;  // false: always walk the linked records
+  int threads = 0;       // 0: chosen from the work per epoch; otherwise 1 or 2
+  KernelChoice kernel = KernelChoice::automatic;
+};

@@ -1,0 +1,118 @@
+// The inner loops of every instruction set this processor has against the
+// record engine's own functions, value by value: chiefly the transfer
+// function, whose exponential the wide kernels compute themselves.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/kernels.h"
+#include "network/rounding.h"
+#include "network/transfer.h"
+
+namespace {
+
+std::vector<const Kernels*> every_kernel_set() {
+  std::vector<const Kernels*> sets = {&baseline_kernels()};
+  if (const Kernels* k = avx2_kernels()) sets.push_back(k);
+  if (const Kernels* k = avx512_kernels()) sets.push_back(k);
+  return sets;
+}
+
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Sums whose transfer needs e^t for t across [-100, 100] in steps of a few
+// hundred units in the last place, plus values at and past every edge.
+std::vector<float> sums_to_try(std::uint32_t step) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::vector<float> sums = {0.0f,  -0.0f, 1e-45f, -1e-45f, 1e-38f, 88.0f, -88.0f, 88.72f, -88.72f,
+                             88.75f, -88.75f, 80.0f, -80.0f, 80.001f, -80.001f, 1e30f, -1e30f, kInf,
+                             -kInf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+  for (std::uint32_t u = 0; u <= bits(100.0f); u += step) {
+    sums.push_back(std::bit_cast<float>(u));
+    sums.push_back(-std::bit_cast<float>(u));
+  }
+  while (sums.size() % 8 != 0) sums.push_back(0.5f);
+  return sums;
+}
+
+struct Shape {
+  float amplitude;
+  std::int16_t symmetric;
+  float threshold;
+};
+
+TEST(EngineKernels, TransferGivesTheBitsOfTheRecordEngine) {
+  const std::vector<float> sums = sums_to_try(997);
+  std::vector<double> wide(sums.begin(), sums.end());
+  std::vector<double> out(sums.size());
+  const Shape shapes[] = {{1.0f, 0, 0.0f}, {1.0f, 1, 0.25f}, {1.7f, 0, -0.5f}, {0.6f, 1, 0.0f}, {-2.0f, 0, 0.0f}};
+  for (const Kernels* kernels : every_kernel_set()) {
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(testing::Message() << kernels->name << " amplitude " << shape.amplitude);
+      kernels->activate(wide.data(), shape.threshold, {shape.amplitude, shape.symmetric},
+                        static_cast<int>(wide.size()), out.data());
+      int wrong = 0;
+      for (std::size_t i = 0; i < sums.size() && wrong < 5; ++i) {
+        const float x = round_to_stored(double{sums[i]} + double{shape.threshold});
+        const float expected = transfer(x, shape.amplitude, shape.symmetric);
+        if (bits(round_to_stored(out[i])) != bits(expected)) {
+          ++wrong;
+          ADD_FAILURE() << "sum " << sums[i] << ": " << out[i] << " against " << expected;
+        }
+      }
+    }
+  }
+}
+
+TEST(EngineKernels, DeltasGiveTheBitsOfTheRecordEngine) {
+  const std::vector<float> ys = sums_to_try(40009);
+  std::vector<double> y(ys.begin(), ys.end());
+  std::vector<double> other(y.rbegin(), y.rend());
+  std::vector<double> out(y.size()), hidden(y.size());
+  for (const Kernels* kernels : every_kernel_set()) {
+    for (const float amplitude : {1.0f, 1.3f}) {
+      SCOPED_TRACE(testing::Message() << kernels->name << " amplitude " << amplitude);
+      const int lanes = static_cast<int>(y.size());
+      kernels->output_deltas(y.data(), other.data(), amplitude, lanes, out.data());
+      kernels->hidden_deltas(y.data(), other.data(), amplitude, lanes, hidden.data());
+      for (std::size_t i = 0; i < y.size(); ++i) {
+        const float slope = transfer_slope(ys[i], amplitude);
+        const float expected_out = round_to_stored((other[i] - y[i]) * double{slope});
+        const float expected_hidden = round_to_stored(other[i] * double{slope});
+        ASSERT_EQ(bits(round_to_stored(out[i])), bits(expected_out)) << ys[i];
+        ASSERT_EQ(bits(round_to_stored(hidden[i])), bits(expected_hidden)) << ys[i];
+      }
+    }
+  }
+}
+
+// Every single-precision sum whose exponential the wide kernels work out
+// themselves; minutes of work, so run by hand:
+//   unit_tests --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat*'
+TEST(EngineKernels, DISABLED_TransferOfEveryFloat) {
+  for (const Kernels* kernels : every_kernel_set()) {
+    std::vector<double> in(1 << 16), out(1 << 16);
+    std::uint64_t checked = 0;
+    for (std::uint32_t sign = 0; sign < 2; ++sign) {
+      for (std::uint32_t u = 0; u <= bits(90.0f); u += static_cast<std::uint32_t>(in.size())) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+          in[i] = std::bit_cast<float>((u + static_cast<std::uint32_t>(i)) | sign << 31);
+        }
+        kernels->activate(in.data(), 0.0f, {1.0f, 0}, static_cast<int>(in.size()), out.data());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+          const float expected = transfer(static_cast<float>(in[i]), 1.0f, 0);
+          ASSERT_EQ(bits(round_to_stored(out[i])), bits(expected)) << kernels->name << " " << in[i];
+        }
+        checked += in.size();
+      }
+    }
+    std::printf("%s: %llu sums\n", kernels->name, static_cast<unsigned long long>(checked));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "support/random_network.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <bit>
+#include <random>
+#include <utility>
+
+namespace {
+
+class Draw {
+ public:
+  explicit Draw(std::uint32_t seed) : engine_(seed) {}
+  // Uniform within [low, high), from 24 random bits: the same on every library.
+  float real(float low, float high) {
+    const double unit = static_cast<double>(engine_() >> 8) / 16777216.0;
+    return static_cast<float>(low + (double{high} - low) * unit);
+  }
+  int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
+  std::mt19937& engine() { return engine_; }
+
+ private:
+  std::mt19937 engine_;
+};
+
+std::vector<std::vector<Node*>> nodes_of(const Network& network) {
+  std::vector<std::vector<Node*>> layers;
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    auto& nodes = layers.emplace_back();
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) nodes.push_back(node);
+  }
+  return layers;
+}
+
+std::string bits(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g (0x%08x)", double{value}, std::bit_cast<std::uint32_t>(value));
+  return text;
+}
+
+}  // namespace
+
+void build_network(Network& network, const NetworkRecipe& recipe, std::uint32_t seed) {
+  Draw draw(seed);
+  network.clear();
+  create_layers(network, static_cast<int>(recipe.sizes.size()));
+  Layer* layer = network.first_layer;
+  for (int count : recipe.sizes) {
+    append_nodes(network, layer, count, 0.0f, 0.0f);
+    layer = layer->next;
+  }
+  const auto layers = nodes_of(network);
+  const float r = recipe.weight_range;
+  std::vector<Edge*> edges;
+  for (std::size_t l = 0; l + 1 < layers.size(); ++l) {
+    if (recipe.order == ListOrder::built) {
+      for (Node* source : layers[l]) {
+        for (Node* target : layers[l + 1]) edges.push_back(create_edge(network, source, target));
+      }
+      continue;
+    }
+    if (recipe.order == ListOrder::loaded) {
+      for (Node* source : layers[l]) {
+        for (auto target = layers[l + 1].rbegin(); target != layers[l + 1].rend(); ++target) {
+          edges.push_back(create_edge(network, source, *target));
+        }
+      }
+      continue;
+    }
+    std::vector<std::pair<Node*, Node*>> ends;
+    for (Node* source : layers[l]) {
+      for (Node* target : layers[l + 1]) ends.emplace_back(source, target);
+    }
+    std::shuffle(ends.begin(), ends.end(), draw.engine());
+    const int keep = std::max(1, static_cast<int>(ends.size()) - recipe.missing);
+    ends.resize(static_cast<std::size_t>(keep));
+    for (int k = 0; k < recipe.parallel; ++k) ends.push_back(ends[static_cast<std::size_t>(draw.below(keep))]);
+    std::shuffle(ends.begin(), ends.end(), draw.engine());
+    for (auto [source, target] : ends) edges.push_back(create_edge(network, source, target));
+  }
+  for (Edge* edge : edges) {
+    edge->weight = draw.real(-r, r);
+    edge->previous_weight = edge->weight;
+    if (!recipe.history) continue;
+    edge->previous_weight = edge->weight - draw.real(-0.05f, 0.05f) * r;
+    edge->change = draw.real(-0.05f, 0.05f);
+    edge->previous_change = edge->change * draw.real(0.5f, 1.5f);
+  }
+  for (const auto& nodes : layers) {
+    for (Node* node : nodes) {
+      node->threshold = draw.real(-r, r);
+      node->activation = draw.real(0.0f, 1.0f);
+      node->delta = draw.real(-1.0f, 1.0f);
+    }
+  }
+}
+
+TrainingSet random_set(int inputs, int outputs, int pairs, std::uint32_t seed) {
+  Draw draw(seed);
+  TrainingSet set(static_cast<std::size_t>(pairs));
+  for (TrainingPair& pair : set) {
+    for (int i = 0; i < inputs; ++i) pair.inputs.push_back(draw.real(-1.0f, 2.0f));
+    for (int k = 0; k < outputs; ++k) pair.targets.push_back(draw.real(-1.0f, 2.0f));
+  }
+  return set;
+}
+
+std::string first_difference(const SimulatorState& a, const SimulatorState& b) {
+  const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+  std::string found;
+  const auto check = [&](const std::string& what, float x, float y) {
+    if (found.empty() && !same(x, y)) found = what + ": " + bits(x) + " against " + bits(y);
+  };
+  check("eta", a.eta, b.eta);
+  check("alpha", a.alpha, b.alpha);
+  const auto la = nodes_of(a.network);
+  const auto lb = nodes_of(b.network);
+  if (la.size() != lb.size()) return "layer count";
+  for (std::size_t l = 0; l < la.size(); ++l) {
+    if (la[l].size() != lb[l].size()) return "node count";
+    for (std::size_t j = 0; j < la[l].size(); ++j) {
+      const Node& x = *la[l][j];
+      const Node& y = *lb[l][j];
+      const std::string node = "node " + std::to_string(l + 1) + "." + std::to_string(j + 1) + " ";
+      check(node + "threshold", x.threshold, y.threshold);
+      check(node + "activation", x.activation, y.activation);
+      check(node + "delta", x.delta, y.delta);
+      check(node + "threshold_gradient", x.threshold_gradient, y.threshold_gradient);
+      const Edge* e = x.incoming;
+      const Edge* f = y.incoming;
+      for (int k = 0; e != nullptr && f != nullptr; ++k, e = e->next_incoming, f = f->next_incoming) {
+        const std::string edge = node + "incoming edge " + std::to_string(k) + " ";
+        check(edge + "weight", e->weight, f->weight);
+        check(edge + "previous_weight", e->previous_weight, f->previous_weight);
+        check(edge + "change", e->change, f->change);
+        check(edge + "previous_change", e->previous_change, f->previous_change);
+        check(edge + "gradient", e->gradient, f->gradient);
+      }
+      if ((e == nullptr) != (f == nullptr) && found.empty()) found = node + "incoming list length";
+    }
+  }
+  return found;
+}
