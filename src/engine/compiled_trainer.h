@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "engine/engine_options.h"
-#include "learning/backprop.h"
+#include "network/learning_parameters.h"
 #include "network/network.h"
 #include "network/training_set.h"
 

@@ -11,16 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "network/learning_parameters.h"
 #include "network/network.h"
 #include "network/training_set.h"
 
-// The four parameters as training reads and adapts them.
-struct LearningParameters {
-  float eta = 0.01f;
-  float alpha = 0.0f;
-  float eta_bound = 0.7f;
-  float eta_increase_rate = 0.01f;
-};
 
 // Puts the targets into the last layer's delta fields, node by node, and
 // stops at the shorter of the two lists.
@@ -53,10 +47,6 @@ void update_weights(const Network& network, float eta, float alpha);
 void adapt_learning_rate(const Network& network, LearningParameters& parameters,
                          float& previous_dot_product);
 
-// The second half of adapt_learning_rate, for an engine that measured dot
-// itself: raises, keeps or resets eta and alpha, then previous_dot_product
-// becomes dot.
-void adapt_to_dot_product(float dot, LearningParameters& parameters, float& previous_dot_product);
 
 // Forward and backward pass of every pair in list order, accumulating.
 void accumulate_epoch(const Network& network, const TrainingSet& set, float amplitude,
