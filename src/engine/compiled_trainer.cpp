@@ -89,6 +89,11 @@ struct Workspace {
   Doubles targets;                  // output rows of lanes
   Doubles sums;                     // one row of lanes
   int first = 0, count = 0, lanes = 0;
+  // The pairs whose inputs (and targets) the block holds: the inputs and
+  // targets are only ever read, so a set that fits in one step is loaded
+  // once for the whole run.
+  int loaded_first = -1;
+  bool loaded_targets = false;
 };
 
 // Gradient rows begin to end of one trained layer.
@@ -110,6 +115,9 @@ struct CompiledTrainer::Form {
   bool trained = false;          // edges, thresholds and accumulators to write back
   bool activations_set = false;  // last_activation to write back
   bool deltas_set = false;       // last_delta to write back
+  // The last pair's values are still in its workspace (the next forward or
+  // backward pass would overwrite them; only the writing back reads them).
+  bool last_in_workspace = false;
 
   int pairs() const { return static_cast<int>(set->size()); }
   int threads() const { return helper ? 2 : 1; }
@@ -153,6 +161,9 @@ bool CompiledTrainer::Form::assign_blocks(int first) {
 }
 
 void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
+  if (w.loaded_first == w.first && (w.loaded_targets || !with_targets)) return;
+  w.loaded_first = w.first;
+  w.loaded_targets = with_targets;
   const LayerForm& input = layers.front();
   const std::size_t width = at(layers[1].width);
   for (int p = 0; p < w.lanes; ++p) {
@@ -339,7 +350,7 @@ bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_
     f.in_parallel(static_cast<int>(f.row_shares.size()),
                   [&f](int share) { f.accumulate_gradients(f.row_shares[at(share)]); });
   }
-  f.keep_last(true);
+  f.last_in_workspace = true;
   if (f.accumulators_hold_nan()) {
     for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
     return false;
@@ -388,6 +399,7 @@ std::optional<float> CompiledTrainer::compute_error() {
 
 void CompiledTrainer::write_back() {
   Form& f = *form_;
+  if (f.last_in_workspace) f.keep_last(true);
   for (std::size_t l = 0; l < f.layers.size(); ++l) {
     LayerForm& layer = f.layers[l];
     for (int j = 0; j < layer.size; ++j) {
