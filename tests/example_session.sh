@@ -14,6 +14,11 @@ session=$1
 examples=$2
 program=$3
 other=${4-}
+# The runs change folder: names given relative to this one must still work.
+absolute() { case $1 in /*|'') echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+examples=$(absolute "$examples")
+program=$(absolute "$program")
+other=$(absolute "$other")
 
 if [ -n "$other" ]; then
   for flag in avx2 fma bmi2; do
