@@ -199,9 +199,10 @@ struct Update {
 
 // Writes the text unless the file holds it already.
 void refresh(const fs::path& path, const std::string& text, const Transcript& transcript, Update& update) {
-  if (fs::exists(path) && read_file(path) == text) return;
+  const bool existed = fs::exists(path);
+  if (existed && read_file(path) == text) return;
   write_file(path, text);
-  update.changes.push_back("rewrote " + fs::relative(path, transcript.folder).string());
+  update.changes.push_back((existed ? "rewrote " : "wrote ") + fs::relative(path, transcript.folder).string());
 }
 
 // Makes the transcript say what the program did.
