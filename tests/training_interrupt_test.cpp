@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/network_builder.h"
 #include "support/program.h"
+#include "support/test_folder.h"
 #include "text/text_format.h"
 
 namespace fs = std::filesystem;
