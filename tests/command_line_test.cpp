@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,8 @@ struct BuiltProgram {
   const char* name;
   const char* path;
 };
+
+void PrintTo(const BuiltProgram& program, std::ostream* out) { *out << program.name; }
 
 class BothPrograms : public testing::TestWithParam<BuiltProgram> {};
 
