@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/processor_check.h"
 #include "support/files.h"
+#include "support/test_folder.h"
 
 namespace {
 
