@@ -115,6 +115,9 @@ struct CompiledTrainer::Form {
   bool trained = false;          // edges, thresholds and accumulators to write back
   bool activations_set = false;  // last_activation to write back
   bool deltas_set = false;       // last_delta to write back
+  // The next epoch's passes are done, with the weights as they stand: the
+  // error of those weights came from them.
+  bool passes_ahead = false;
   // The last pair's values are still in its workspace (the next forward or
   // backward pass would overwrite them; only the writing back reads them).
   bool last_in_workspace = false;
@@ -147,6 +150,13 @@ struct CompiledTrainer::Form {
   void update_weights(float eta, float alpha);
   float measure_and_clear();
   void refresh_wide_weights();
+  // Forward, back and into the gradient rows over every pair; with `sum`,
+  // the squared errors of the outputs added to it too, pair by pair.
+  void passes(float* sum);
+  void add_squares(float& sum) const;
+  // The error from the sum of squares and the last pair's activations kept;
+  // empty when either holds a NaN.
+  std::optional<float> error_of(float sum);
 };
 
 bool CompiledTrainer::Form::assign_blocks(int first) {
@@ -323,6 +333,53 @@ void CompiledTrainer::Form::refresh_wide_weights() {
   }
 }
 
+void CompiledTrainer::Form::passes(float* sum) {
+  // Each step takes a few blocks of pairs forward and back, then the
+  // gradient rows share by share over all those blocks in order.
+  for (int first = 0; assign_blocks(first); first += kBlock * blocks()) {
+    in_parallel(blocks(), [this](int block) {
+      Workspace& w = workspaces[at(block)];
+      if (w.count == 0) return;
+      load_block(w, true);
+      forward(w);
+      backward(w);
+      transpose(w);
+    });
+    in_parallel(static_cast<int>(row_shares.size()),
+                [this](int share) { accumulate_gradients(row_shares[at(share)]); });
+    if (sum != nullptr) add_squares(*sum);
+  }
+}
+
+// Over the pairs of the step in order, on this thread.
+void CompiledTrainer::Form::add_squares(float& sum) const {
+  const std::size_t last = layers.size() - 1;
+  const int outputs = layers.back().size;
+  for (const Workspace& w : workspaces) {
+    for (int p = 0; p < w.count; ++p) {
+      const std::vector<float>& targets = (*set)[at(w.first + p)].targets;
+      for (int k = 0; k < outputs; ++k) {
+        const double difference = double{targets[at(k)]} - w.activation[last][at(k) * kBlock + at(p)];
+        const float square = round_to_stored(std::pow(difference, 2.0));
+        sum = round_to_stored(double{sum} + double{square});
+      }
+    }
+  }
+}
+
+std::optional<float> CompiledTrainer::Form::error_of(float sum) {
+  keep_last(false);
+  const float error = round_to_stored(double{sum} / 2.0);
+  if (std::isnan(error)) return std::nullopt;
+  for (const LayerForm& layer : layers) {
+    for (const float a : layer.last_activation) {
+      if (std::isnan(a)) return std::nullopt;
+    }
+  }
+  activations_set = true;
+  return error;
+}
+
 CompiledTrainer::CompiledTrainer(std::unique_ptr<Form> form) : form_(std::move(form)) {}
 CompiledTrainer::~CompiledTrainer() = default;
 
@@ -335,21 +392,12 @@ void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float&
 
 bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
   Form& f = *form_;
-  if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) return false;
-  // Each step takes a few blocks of pairs forward and back, then the
-  // gradient rows share by share over all those blocks in order.
-  for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
-    f.in_parallel(f.blocks(), [&f](int block) {
-      Workspace& w = f.workspaces[at(block)];
-      if (w.count == 0) return;
-      f.load_block(w, true);
-      f.forward(w);
-      f.backward(w);
-      f.transpose(w);
-    });
-    f.in_parallel(static_cast<int>(f.row_shares.size()),
-                  [&f](int share) { f.accumulate_gradients(f.row_shares[at(share)]); });
+  if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) {
+    discard_passes_ahead();
+    return false;
   }
+  if (!f.passes_ahead) f.passes(nullptr);
+  f.passes_ahead = false;
   f.last_in_workspace = true;
   if (f.accumulators_hold_nan()) {
     for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
@@ -364,7 +412,6 @@ bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_
 
 std::optional<float> CompiledTrainer::compute_error() {
   Form& f = *form_;
-  const std::size_t last = f.layers.size() - 1;
   float sum = 0.0f;
   for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
     f.in_parallel(f.blocks(), [&f](int block) {
@@ -373,28 +420,30 @@ std::optional<float> CompiledTrainer::compute_error() {
       f.load_block(w, false);
       f.forward(w);
     });
-    // The sum runs over the pairs in order, on this thread.
-    for (const Workspace& w : f.workspaces) {
-      for (int p = 0; p < w.count; ++p) {
-        const std::vector<float>& targets = (*f.set)[at(w.first + p)].targets;
-        for (int k = 0; k < f.output().size; ++k) {
-          const double difference = double{targets[at(k)]} - w.activation[last][at(k) * kBlock + at(p)];
-          const float square = round_to_stored(std::pow(difference, 2.0));
-          sum = round_to_stored(double{sum} + double{square});
-        }
-      }
-    }
+    f.add_squares(sum);
   }
-  f.keep_last(false);
-  const float error = round_to_stored(double{sum} / 2.0);
-  if (std::isnan(error)) return std::nullopt;
-  for (const LayerForm& layer : f.layers) {
-    for (const float a : layer.last_activation) {
-      if (std::isnan(a)) return std::nullopt;
-    }
-  }
-  f.activations_set = true;
+  return f.error_of(sum);
+}
+
+std::optional<float> CompiledTrainer::compute_error_with_passes_ahead() {
+  Form& f = *form_;
+  // The deltas the records hold after the error are this epoch's: keep them
+  // before the passes ahead replace them in the workspace.
+  if (f.last_in_workspace) f.keep_last(true);
+  f.last_in_workspace = false;
+  float sum = 0.0f;
+  f.passes(&sum);
+  f.passes_ahead = true;
+  const std::optional<float> error = f.error_of(sum);
+  if (!error) discard_passes_ahead();
   return error;
+}
+
+void CompiledTrainer::discard_passes_ahead() {
+  Form& f = *form_;
+  if (!f.passes_ahead) return;
+  f.passes_ahead = false;
+  for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
 }
 
 void CompiledTrainer::write_back() {
