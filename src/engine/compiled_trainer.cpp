@@ -12,6 +12,7 @@
 #include "engine/compiled_trainer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <thread>
@@ -146,10 +147,13 @@ struct CompiledTrainer::Form {
   void transpose(Workspace& w);
   void accumulate_gradients(const RowShare& share);
   void keep_last(bool with_deltas);
-  bool accumulators_hold_nan() const;
-  void update_weights(float eta, float alpha);
-  float measure_and_clear();
+  bool rows_hold_nan(const RowShare& share) const;
+  void update_rows(const RowShare& share, float eta, float alpha);
+  float dot_of_changes() const;
+  void clear_gradients();
+  void refresh_out_weights();
   void refresh_wide_weights();
+  void update_and_adapt(LearningParameters& parameters, float& previous_dot_product);
   // Forward, back and into the gradient rows over every pair; with `sum`,
   // the squared errors of the outputs added to it too, pair by pair.
   void passes(float* sum);
@@ -272,65 +276,88 @@ void CompiledTrainer::Form::keep_last(bool with_deltas) {
   }
 }
 
-bool CompiledTrainer::Form::accumulators_hold_nan() const {
-  for (std::size_t l = 1; l < layers.size(); ++l) {
-    const LayerForm& layer = layers[l];
-    for (int j = 0; j < layer.size; ++j) {
-      const double* row = &layer.gradient[at(j) * at(layer.width)];
-      if (std::isnan(row[layer.sources])) return true;
-      for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
-        if (std::isnan(row[layer.source[at(slot)]])) return true;
-      }
+bool CompiledTrainer::Form::rows_hold_nan(const RowShare& share) const {
+  const LayerForm& layer = layers[share.layer];
+  for (int j = share.begin; j < share.end; ++j) {
+    const double* row = &layer.gradient[at(j) * at(layer.width)];
+    if (std::isnan(row[layer.sources])) return true;
+    for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
+      if (std::isnan(row[layer.source[at(slot)]])) return true;
     }
   }
   return false;
 }
 
-void CompiledTrainer::Form::update_weights(float eta, float alpha) {
-  for (std::size_t l = layers.size() - 1; l >= 1; --l) {
-    LayerForm& layer = layers[l];
-    for (int j = 0; j < layer.size; ++j) {
-      const double* row = &layer.gradient[at(j) * at(layer.width)];
-      for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
-        const std::size_t slot = at(s);
-        const float step = round_to_stored(
-            double{eta} * row[layer.source[slot]] +
-            double{alpha} * (double{layer.weight[slot]} - double{layer.previous_weight[slot]}));
-        layer.previous_change[slot] = layer.change[slot];
-        layer.change[slot] = step;
-        layer.previous_weight[slot] = layer.weight[slot];
-        layer.weight[slot] = round_to_stored(double{layer.weight[slot]} + double{step});
-      }
-      layer.threshold[at(j)] =
-          round_to_stored(double{layer.threshold[at(j)]} + double{eta} * row[layer.sources]);
+void CompiledTrainer::Form::update_rows(const RowShare& share, float eta, float alpha) {
+  LayerForm& layer = layers[share.layer];
+  for (int j = share.begin; j < share.end; ++j) {
+    const double* row = &layer.gradient[at(j) * at(layer.width)];
+    for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
+      const std::size_t slot = at(s);
+      const float step = round_to_stored(double{eta} * row[layer.source[slot]] +
+                                         double{alpha} * (double{layer.weight[slot]} - double{layer.previous_weight[slot]}));
+      layer.previous_change[slot] = layer.change[slot];
+      layer.change[slot] = step;
+      layer.previous_weight[slot] = layer.weight[slot];
+      layer.weight[slot] = round_to_stored(double{layer.weight[slot]} + double{step});
+      layer.wide_weight[slot] = layer.weight[slot];
     }
+    layer.threshold[at(j)] = round_to_stored(double{layer.threshold[at(j)]} + double{eta} * row[layer.sources]);
   }
-  refresh_wide_weights();
 }
 
-float CompiledTrainer::Form::measure_and_clear() {
+// One running sum over every edge, the last layer's first: it cannot be
+// shared, but it can run beside the refresh and the clearing.
+float CompiledTrainer::Form::dot_of_changes() const {
   float dot = 0.0f;
   for (std::size_t l = layers.size() - 1; l >= 1; --l) {
-    LayerForm& layer = layers[l];
+    const LayerForm& layer = layers[l];
     const std::size_t edges = layer.change.size();
     for (std::size_t slot = 0; slot < edges; ++slot) {
       dot = round_to_stored(double{dot} + double{layer.change[slot]} * double{layer.previous_change[slot]});
     }
-    std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
   }
   return dot;
 }
 
-void CompiledTrainer::Form::refresh_wide_weights() {
-  for (std::size_t l = 1; l < layers.size(); ++l) {
+void CompiledTrainer::Form::clear_gradients() {
+  for (LayerForm& layer : layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+}
+
+void CompiledTrainer::Form::refresh_out_weights() {
+  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
     LayerForm& layer = layers[l];
-    std::copy(layer.weight.begin(), layer.weight.end(), layer.wide_weight.begin());
-    if (l + 1 == layers.size()) continue;
     const LayerForm& after = layers[l + 1];
     for (std::size_t k = 0; k < layer.out_slot.size(); ++k) {
       layer.out_weight[k] = after.weight[at(layer.out_slot[k])];
     }
   }
+}
+
+void CompiledTrainer::Form::refresh_wide_weights() {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    std::copy(layers[l].weight.begin(), layers[l].weight.end(), layers[l].wide_weight.begin());
+  }
+  refresh_out_weights();
+}
+
+// Every edge and threshold updated row by row, then the dot product of the
+// changes beside the rest; eta and alpha adapt to it.
+void CompiledTrainer::Form::update_and_adapt(LearningParameters& parameters, float& previous_dot_product) {
+  const float eta = parameters.eta, alpha = parameters.alpha;
+  in_parallel(static_cast<int>(row_shares.size()),
+              [this, eta, alpha](int share) { update_rows(row_shares[at(share)], eta, alpha); });
+  float dot = 0.0f;
+  in_parallel(2, [this, &dot](int item) {
+    if (item == 0) {
+      dot = dot_of_changes();
+    } else {
+      refresh_out_weights();
+      clear_gradients();
+    }
+  });
+  trained = true;
+  adapt_to_dot_product(dot, parameters, previous_dot_product);
 }
 
 void CompiledTrainer::Form::passes(float* sum) {
@@ -387,7 +414,9 @@ int CompiledTrainer::threads() const { return form_->threads(); }
 
 void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product) {
   form_->trained = true;
-  adapt_to_dot_product(form_->measure_and_clear(), parameters, previous_dot_product);
+  const float dot = form_->dot_of_changes();
+  form_->clear_gradients();
+  adapt_to_dot_product(dot, parameters, previous_dot_product);
 }
 
 bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
@@ -399,14 +428,17 @@ bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_
   if (!f.passes_ahead) f.passes(nullptr);
   f.passes_ahead = false;
   f.last_in_workspace = true;
-  if (f.accumulators_hold_nan()) {
-    for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+  std::atomic<bool> nan{false};
+  f.in_parallel(static_cast<int>(f.row_shares.size()), [&f, &nan](int share) {
+    if (f.rows_hold_nan(f.row_shares[at(share)])) nan.store(true, std::memory_order_relaxed);
+  });
+  if (nan.load(std::memory_order_relaxed)) {
+    f.clear_gradients();
     return false;
   }
   f.activations_set = true;
   f.deltas_set = true;
-  f.update_weights(parameters.eta, parameters.alpha);
-  adapt_learning_rate(parameters, previous_dot_product);
+  f.update_and_adapt(parameters, previous_dot_product);
   return true;
 }
 
@@ -443,7 +475,7 @@ void CompiledTrainer::discard_passes_ahead() {
   Form& f = *form_;
   if (!f.passes_ahead) return;
   f.passes_ahead = false;
-  for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+  f.clear_gradients();
 }
 
 void CompiledTrainer::write_back() {
