@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "text/dialogue.h"
+#include "text/pause.h"
 
 void show_title_screen(Console& console) {
   console.clear_screen();
@@ -11,9 +12,7 @@ void show_title_screen(Console& console) {
   print_newlines(console, 3);
   print_spaces(console, 17);
   console.write("batch learning with momentum and adaptive eta\n");
-  print_newlines(console, 15);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 15);
 }
 
 bool confirm_quit(SimulatorState& state, Console& console) {

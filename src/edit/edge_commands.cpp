@@ -5,11 +5,11 @@
 // were, so the next training step's momentum sees the edit.
 #include "edit/edge_commands.h"
 
-#include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "text/dialogue.h"
+#include "text/number_syntax.h"
+#include "text/pause.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ UnitAnswers ask_units(Console& console, const UnitQuestions& questions) {
 // Layer and node numbers are 16-bit: an answer outside that range names no
 // node, rather than wrapping onto one.
 bool names_a_number(const Answer& answer) {
-  return answer && *answer >= std::numeric_limits<std::int16_t>::min() &&
-         *answer <= std::numeric_limits<std::int16_t>::max();
+  return answer && fits_16_bits(*answer);
 }
 
 Node* find_unit(const Network& network, const Answer& layer, const Answer& node) {
@@ -62,10 +61,8 @@ Node* find_unit(const Network& network, const Answer& layer, const Answer& node)
 
 void press_enter_after_check(Console& console, const char* advice, int newlines) {
   console.write(advice);
-  print_newlines(console, newlines);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);  // the rest of the line that held the last answer
-  wait_for_enter(console);  // the user's Enter
+  // The rest of the line that held the last answer goes first.
+  pause_for_enter(console, newlines, PendingLine::discard);
 }
 
 }  // namespace
@@ -106,9 +103,7 @@ void add_edge(SimulatorState& state, Console& console) {
       wait_for_enter(console);
     }
   }
-  print_newlines(console, 2);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 2);
 }
 
 void delete_edge(SimulatorState& state, Console& console) {

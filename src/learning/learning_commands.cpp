@@ -3,17 +3,17 @@
 #include "learning/learning_commands.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "learning/error.h"
 #include "learning/train_epochs.h"
 #include "learning/training_watch.h"
 #include "text/dialogue.h"
+#include "text/number_syntax.h"
+#include "text/pause.h"
 
 namespace {
 
-constexpr int kEpochsMin = std::numeric_limits<std::int16_t>::min();
-constexpr int kEpochsMax = std::numeric_limits<std::int16_t>::max();
+constexpr int kEpochsMax = static_cast<int>(kHighest16Bit);
 
 // Asks whether to change one value and, on yes, reads it. Text that is not a
 // number leaves the value as it was and stays pending for the next read.
@@ -32,9 +32,7 @@ void find_error_command(SimulatorState& state, Console& console) {
     print_newlines(console, 3);
     print_spaces(console, 10);
     console.write("You need to SPECIFY A TRAINING SET to find the error.\n");
-    print_newlines(console, 20);
-    console.write("Press 'enter' to continue: ");
-    wait_for_enter(console);
+    pause_for_enter(console, 20, PendingLine::none, PromptSpacing::narrow);
     state.error = 0.0f;
     return;
   }
@@ -57,17 +55,14 @@ void ask_epoch_count(SimulatorState&, Console& console, std::int16_t& epochs_to_
   console.write("Enter the number of epochs to train network:  ");
   const std::optional<long long> typed = read_integer(console);
   if (!typed) return;  // the text stays for the main menu's next read
-  if (*typed >= kEpochsMin && *typed <= kEpochsMax) {
+  if (fits_16_bits(*typed)) {
     epochs_to_run = static_cast<std::int16_t>(*typed);
     return;
   }
   // A count the menu cannot hold: refuse it rather than wrap it.
-  print(console, "\nThe number of epochs must lie between %d and %d; it stays %d.\n", kEpochsMin,
-        kEpochsMax, int{epochs_to_run});
-  print_newlines(console, 20);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-  wait_for_enter(console);
+  print(console, "\nThe number of epochs must lie between %lld and %lld; it stays %d.\n", kLowest16Bit,
+        kHighest16Bit, int{epochs_to_run});
+  pause_for_enter(console, 20, PendingLine::discard);
 }
 
 void set_convergence(SimulatorState& state, Console& console, std::int16_t& converge,
@@ -102,7 +97,5 @@ void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_
   print_newlines(console, 2);
   print_spaces(console, 7);
   console.write("You need to SPECIFY A TRAINING SET and OPEN A NETWORK before learning.\n");
-  print_newlines(console, 18);
-  console.write("Press 'enter' to continue: ");
-  wait_for_enter(console);
+  pause_for_enter(console, 18, PendingLine::none, PromptSpacing::narrow);
 }

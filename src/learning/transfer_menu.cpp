@@ -4,6 +4,8 @@
 
 #include "learning/learning_commands.h"
 #include "text/dialogue.h"
+#include "text/menu.h"
+#include "text/pause.h"
 
 namespace {
 
@@ -38,13 +40,20 @@ void draw_transfer_menu(const SimulatorState& state, Console& console) {
 // next waits for the user.
 void refuse_zero_amplitude(const SimulatorState& state, Console& console) {
   print(console, "\nThe amplitude M must not be 0; it stays %.2f.\n", double{state.amplitude});
-  print_newlines(console, 20);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-  wait_for_enter(console);
+  pause_for_enter(console, 20, PendingLine::discard);
 }
 
 }  // namespace
+
+void set_amplitude(SimulatorState& state, Console& console) {
+  const std::optional<float> amplitude = ask_amplitude(console);
+  if (!amplitude) return;  // not a number: M stays, the text is read next
+  if (*amplitude == 0.0f) {
+    refuse_zero_amplitude(state, console);
+  } else {
+    state.amplitude = *amplitude;
+  }
+}
 
 std::optional<float> ask_amplitude(Console& console) {
   console.clear_screen();
@@ -63,24 +72,11 @@ void toggle_symmetry(SimulatorState& state) {
 }
 
 void transfer_function_menu(SimulatorState& state, Console& console) {
-  while (true) {
-    draw_transfer_menu(state, console);
-    char letter = read_command_letter(console);
-    while (letter != 'm' && letter != 's' && letter != 'q') {
-      console.write("Enter one of these letters (m, s, q):  ");
-      letter = read_command_letter(console);
-    }
-    if (letter == 'q') return;
-    if (letter == 's') {
-      toggle_symmetry(state);
-      continue;
-    }
-    const std::optional<float> amplitude = ask_amplitude(console);
-    if (!amplitude) continue;  // not a number: M stays, the text is read next
-    if (*amplitude == 0.0f) {
-      refuse_zero_amplitude(state, console);
-    } else {
-      state.amplitude = *amplitude;
-    }
-  }
+  const MenuCommand commands[] = {
+      {'m', [&] { set_amplitude(state, console); }},
+      {'s', [&] { toggle_symmetry(state); }},
+  };
+  run_menu(console, {.draw = [&] { draw_transfer_menu(state, console); },
+                     .ask_again = "Enter one of these letters (m, s, q):  ",
+                     .commands = commands});
 }

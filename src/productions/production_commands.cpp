@@ -3,20 +3,19 @@
 #include "productions/production_commands.h"
 
 #include <optional>
-#include <string_view>
 
 #include "network/network.h"
 #include "productions/production_runners.h"
 #include "text/file_identity.h"
 #include "text/dialogue.h"
+#include "text/menu.h"
+#include "text/pause.h"
 
 namespace {
 
 // Numbers of one production on a line of the listing: eight of " %7.3f"
 // fill 64 columns of the 80.
 constexpr int kListedPerLine = 8;
-
-bool is_menu_letter(char letter) { return std::string_view{"psfvkq"}.find(letter) != std::string_view::npos; }
 
 void draw_production_menu(const SimulatorState& state, const std::string& log_switch_text,
                           const std::string& log_file_name, Console& console) {
@@ -36,13 +35,6 @@ void draw_production_menu(const SimulatorState& state, const std::string& log_sw
   console.write("Enter command letter:  ");
 }
 
-// The end of every listing screen: a pause for a fresh Enter.
-void finish_listing(Console& console) {
-  print_newlines(console, 2);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-}
-
 // A log that could not be written is closed by then: the screen says why,
 // once, and saving is OFF unless another log has been opened since.
 void report_log_failure(Console& console, LogFile& log_file, std::string& log_switch_text,
@@ -51,9 +43,7 @@ void report_log_failure(Console& console, LogFile& log_file, std::string& log_sw
   if (!failure) return;
   console.clear_screen();
   print(console, "There are problems writing file %s: %s.", failure->file.c_str(), failure->reason.c_str());
-  print_newlines(console, 22);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 22);
   if (log_file.is_open()) return;
   log_file_name = "empty";
   log_switch_text = "OFF";
@@ -79,7 +69,7 @@ void refuse_listing(Console& console, const char* reason) {
   print_spaces(console, 10);
   console.write(reason);
   print_newlines(console, 16);
-  finish_listing(console);
+  pause_for_enter(console, 2);
 }
 
 }  // namespace
@@ -95,37 +85,25 @@ void production_menu(SimulatorState& state, Console& console, const ClearCommand
   bool log_open = false;
   LogFile log_file;
 
-  while (true) {
-    draw_production_menu(state, log_switch_text, log_file_name, console);
-    char letter = read_command_letter(console);
-    while (!is_menu_letter(letter)) {
-      console.write("\nEnter one letter (p s v f k q):  ");
-      letter = read_command_letter(console);
-    }
-    console.clear_screen();
-    switch (letter) {
-      case 's':
-        switch_save_productions(state, console, log_switch_text, log_file_name, log_open, log_file);
-        break;
-      case 'p':
-        open_production_file(state, console, clear_command);
-        break;
-      case 'v':
-        view_production_file(state, console);
-        break;
-      case 'f':
-        productions_from_file(state, console, log_open, log_file);
-        break;
-      case 'k':
-        productions_from_keyboard(state, console, log_open, log_file);
-        break;
-      default:  // 'q'
-        log_file.close();
-        report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
-        return;
-    }
-    report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
-  }
+  const auto report = [&] { report_log_failure(console, log_file, log_switch_text, log_file_name, log_open); };
+  const MenuCommand commands[] = {
+      {'s', [&] { switch_save_productions(state, console, log_switch_text, log_file_name, log_open, log_file); }},
+      {'p', [&] { open_production_file(state, console, clear_command); }},
+      {'v', [&] { view_production_file(state, console); }},
+      {'f', [&] { productions_from_file(state, console, log_open, log_file); }},
+      {'k', [&] { productions_from_keyboard(state, console, log_open, log_file); }},
+  };
+  run_menu(console, {.draw = [&] { draw_production_menu(state, log_switch_text, log_file_name, console); },
+                     .ask_again = "\nEnter one letter (p s v f k q):  ",
+                     .commands = commands,
+                     .clear_after_letter = true,
+                     .quit =
+                         [&] {
+                           log_file.close();
+                           report();
+                           return true;
+                         },
+                     .after_command = report});
 }
 
 void open_production_file(SimulatorState& state, Console& console, const ClearCommand& clear_command) {
@@ -142,9 +120,7 @@ void open_production_file(SimulatorState& state, Console& console, const ClearCo
   clear_command();
   print_newlines(console, 2);
   print(console, "   Unable to open %s!\n", name.c_str());
-  print_newlines(console, 20);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 20);
 }
 
 void switch_save_productions(const SimulatorState& state, Console& console, std::string& log_switch_text,
@@ -178,9 +154,7 @@ void switch_save_productions(const SimulatorState& state, Console& console, std:
   log_file_name = "empty";
   log_switch_text = "OFF";
   log_open = false;
-  print_newlines(console, 22);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 22);
 }
 
 void view_production_file(SimulatorState& state, Console& console) {
@@ -211,5 +185,5 @@ void view_production_file(SimulatorState& state, Console& console) {
     lines += 2;
     pause_when_screen_full(console, lines);
   }
-  finish_listing(console);
+  pause_for_enter(console, 2);
 }

@@ -6,11 +6,10 @@
 #include "network/network.h"
 #include "network/transfer.h"
 #include "text/dialogue.h"
+#include "text/pause.h"
 
 namespace {
 
-// Screen lines of a listing or a file run before it pauses.
-constexpr int kPageLines = 18;
 // The labels "Input vector:   " and "Output vector:  " are this wide, and so
 // is the indent of a continuation line.
 constexpr int kLabelWidth = 16;
@@ -77,9 +76,7 @@ void productions_from_file(SimulatorState& state, Console& console, bool log_ope
     console.write("before doing productions from a file.");
     print_newlines(console, 2);
     console.write("To specify a network choose 'b' at the main menu.");
-    print_newlines(console, 17);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
+    pause_for_enter(console, 17);
     return;
   }
 
@@ -125,9 +122,7 @@ void productions_from_keyboard(SimulatorState& state, Console& console, bool log
     print_newlines(console, 3);
     console.write("A NETWORK has to be specified before doing ");
     console.write("productions.");
-    print_newlines(console, 20);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
+    pause_for_enter(console, 20);
     return;
   }
 
@@ -165,10 +160,7 @@ void productions_from_keyboard(SimulatorState& state, Console& console, bool log
 
 void pause_when_screen_full(Console& console, int& lines) {
   if (lines > kPageLines) {
-    print_newlines(console, 1);
-    console.write("More productions coming, press 'enter':  ");
-    wait_for_enter(console);
-    console.clear_screen();
+    pause_for_next_page(console, "More productions coming");
     lines = 0;
   } else {
     ++lines;

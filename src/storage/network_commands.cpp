@@ -9,10 +9,10 @@
 #include "network/memory.h"
 #include "storage/network_file.h"
 #include "text/dialogue.h"
+#include "text/number_syntax.h"
+#include "text/pause.h"
 
 namespace {
-
-constexpr long long kHighestCount = 32767;
 
 NetworkParameters parameters_of(const SimulatorState& state) {
   return {.layer_count = state.layer_count,
@@ -43,7 +43,7 @@ int ask_count(Console& console, const std::string& prompt) {
   while (true) {
     console.write(prompt);
     const std::optional<long long> count = read_integer(console);
-    if (count && *count >= -kHighestCount - 1 && *count <= kHighestCount) {
+    if (count && fits_16_bits(*count)) {
       return static_cast<int>(*count);
     }
     discard_line(console);
@@ -71,10 +71,8 @@ void restore_build_settings(SimulatorState& state, const BuildSettings& settings
 
 // The pause after a refused file: the rest of the line with the typed name
 // is discarded, then the user presses Enter.
-void pause_after_typed_name(Console& console) {
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-  wait_for_enter(console);
+void pause_after_typed_name(Console& console, int padding_newlines) {
+  pause_for_enter(console, padding_newlines, PendingLine::discard);
 }
 
 // Whatever went wrong, the result is no network at all.
@@ -93,10 +91,7 @@ bool ask_layers(SimulatorState& state, Console& console, Network& network) {
   print_newlines(console, 1);
   if (layers < 1) {
     console.write("\nThere should be at least one layer, ABORTED.\n");
-    print_newlines(console, 22);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
-    wait_for_enter(console);
+    pause_for_enter(console, 22, PendingLine::discard);
     return false;
   }
   create_layers(network, layers);
@@ -143,16 +138,14 @@ void open_network_file(SimulatorState& state, Console& console) {
     result = FileError{};
     print(console, "Unable to load %s, try again.\n", name.c_str());
     console.write("Not enough memory for this network; nothing has changed.\n");
-    print_newlines(console, 21);
-    pause_after_typed_name(console);
+    pause_after_typed_name(console, 21);
     return;
   }
   state.network_name = name;
   if (!opened) {
     print(console, "Unable to open %s, try again.\n", state.network_name.c_str());
     leave_no_network(state);
-    print_newlines(console, 22);
-    pause_after_typed_name(console);
+    pause_after_typed_name(console, 22);
     return;
   }
   state.network_file = identity;
@@ -167,8 +160,7 @@ void open_network_file(SimulatorState& state, Console& console) {
   print(console, "Line %d: expected %s, found %s.\n", error.line, error.expected.c_str(),
         error.found.c_str());
   leave_no_network(state);
-  print_newlines(console, 21);
-  pause_after_typed_name(console);
+  pause_after_typed_name(console, 21);
 }
 
 bool write_network(SimulatorState& state, Console& console, bool name_line_pending) {
@@ -192,10 +184,7 @@ bool write_network(SimulatorState& state, Console& console, bool name_line_pendi
   } else {
     console.write("Error in openning the file, try again");
   }
-  print_newlines(console, 22);
-  console.write("Press 'enter' to continue:  ");
-  if (name_line_pending) wait_for_enter(console);
-  wait_for_enter(console);
+  pause_for_enter(console, 22, name_line_pending ? PendingLine::discard : PendingLine::none);
   return false;
 }
 
@@ -230,10 +219,7 @@ void build_or_load_network(SimulatorState& state, Console& console) {
     restore_build_settings(state, before);
     // The line that held the last number typed is still pending.
     console.write("\nNot enough memory for this network, ABORTED; nothing has changed.\n");
-    print_newlines(console, 22);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
-    wait_for_enter(console);
+    pause_for_enter(console, 22, PendingLine::discard);
     return;
   }
   // The old network is dropped here; with no layer typed there is none.
@@ -247,9 +233,7 @@ void save_network_command(SimulatorState& state, Console& console) {
   console.clear_screen();
   if (!state.network_defined) {
     console.write("a network has to be defined before saving it.\n");
-    print_newlines(console, 20);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
+    pause_for_enter(console, 20);
     return;
   }
   console.write("Enter name for file to save network:  ");

@@ -8,10 +8,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+
+// Counts, layer and node numbers and epochs are 16-bit: an integer outside
+// this range is refused where it is typed or read, never wrapped.
+constexpr long long kLowest16Bit = std::numeric_limits<std::int16_t>::min();
+constexpr long long kHighest16Bit = std::numeric_limits<std::int16_t>::max();
+inline bool fits_16_bits(long long value) { return value >= kLowest16Bit && value <= kHighest16Bit; }
 
 inline bool is_blank(int byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f';

@@ -3,6 +3,7 @@
 
 #include "network/memory.h"
 #include "text/dialogue.h"
+#include "text/pause.h"
 #include "training/training_file.h"
 
 namespace {
@@ -10,18 +11,13 @@ namespace {
 // One line, then the pause; the menu's command line is already consumed.
 void refuse(Console& console, const char* text) {
   console.write(text);
-  print_newlines(console, 20);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 20);
 }
 
 // The file name's line is still pending: one wait discards it, the next one
 // waits for the user.
 void pause_after_name(Console& console) {
-  print_newlines(console, 22);
-  wait_for_enter(console);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 22, PendingLine::discard_before_prompt);
 }
 
 // No training set is left behind.
