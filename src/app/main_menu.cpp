@@ -17,23 +17,23 @@ void draw_main_menu(const SimulatorState& state, const MainMenuValues& values, C
   console.write("  (b)  Build or load network            ");
   print(console, "Network:          %s\n", state.network_name.c_str());
   console.write("  (t)  Specify training set file        ");
-  print(console, "File:             %s\n", state.training_file_name.c_str());
+  print(console, "File:             %s\n", state.training_file_label().c_str());
   console.write("  (p)  Productions menu\n");
   console.write("  (e)  Edit and view menu\n");
   console.write("  (s)  Save network\n");
   console.write("  (l)  LEARN\n");
   console.write("  (m)  Transfer function menu           ");
-  print(console, "Symmetry: %-4s    M:  %-6.2f\n", state.symmetry_text.c_str(), double{state.amplitude});
+  print(console, "Symmetry: %-4s    M:  %-6.2f\n", on_off(state.transfer.symmetric != 0), double{state.transfer.amplitude});
   console.write("  (c)  Cycle until error converges      ");
-  print(console, "%-4s         target:  %-9.6f\n", values.converge_text.c_str(), double{state.target_error});
+  print(console, "%-4s         target:  %-9.6f\n", on_off(values.converge != 0), double{state.target_error});
   console.write("  (a)  Adjust training parameters       ");
-  print(console, "present eta:          %-6.3f\n", double{state.eta});
+  print(console, "present eta:          %-6.3f\n", double{state.learning.eta});
   print_spaces(console, 40);
-  print(console, "present alpha:        %-6.3f\n", double{state.alpha});
+  print(console, "present alpha:        %-6.3f\n", double{state.learning.alpha});
   print_spaces(console, 40);
-  print(console, "eta bounded by:       %-6.3f\n", double{state.eta_bound});
+  print(console, "eta bounded by:       %-6.3f\n", double{state.learning.eta_bound});
   print_spaces(console, 40);
-  print(console, "eta increasing rate:  %-6.3f\n", double{state.eta_increase_rate});
+  print(console, "eta increasing rate:  %-6.3f\n", double{state.learning.eta_increase_rate});
   console.write("  (f)  Find error                       ");
   print(console, "error:                %-12.9f\n", double{state.error});
   console.write("  (n)  Number of epochs to run:         ");
@@ -42,7 +42,7 @@ void draw_main_menu(const SimulatorState& state, const MainMenuValues& values, C
   print(console, "                      %-8d\n", int{state.epochs_run});
   console.write("  (q)  Quit\n");
   print_newlines(console, 1);
-  if (state.network_name == state.unnamed_text) {
+  if (state.network_name == kUnnamedNetwork) {
     console.write("To name a network select (s), 'save'.");
   }
   print_newlines(console, 2);
@@ -62,7 +62,7 @@ void main_menu(SimulatorState& state, Console& console) {
       {'s', [&] { save_network_command(state, console); }},
       {'l', [&] { learn_command(state, console, values.epochs_to_run, values.converge); }},
       {'m', [&] { transfer_function_menu(state, console); }},
-      {'c', [&] { set_convergence(state, console, values.converge, values.converge_text); }},
+      {'c', [&] { set_convergence(state, console, values.converge); }},
       {'a', [&] { adjust_training_parameters(state, console); }},
       {'f', [&] { find_error_command(state, console); }},
       {'n', [&] { ask_epoch_count(state, console, values.epochs_to_run); }},

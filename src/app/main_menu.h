@@ -1,17 +1,15 @@
-// The main menu: the program itself. It owns three values of its own that
+// The main menu: the program itself. It owns two values of its own that
 // live for the whole run and are passed to the training commands.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "text/console.h"
 #include "state/state.h"
 
 struct MainMenuValues {
   std::int16_t epochs_to_run = 0;
-  std::int16_t converge = 0;
-  std::string converge_text = "OFF";
+  std::int16_t converge = 0;  // 1 while training runs until the error converges
 };
 
 // Sets the defaults, shows the title screen, then draws the menu and runs

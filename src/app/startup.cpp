@@ -19,7 +19,6 @@ bool confirm_quit(SimulatorState& state, Console& console) {
   console.clear_screen();
   console.write("Are you sure you want to quit? ");
   if (!ask_yes_no(console)) return false;
-  // The flag and the name stay as they are; only the file is closed.
-  if (state.production_file_open) state.production_file.reset();
+  state.production_file.reset();
   return true;
 }

@@ -91,7 +91,7 @@ Node* last_node_of(const Layer& layer) {
 }  // namespace
 
 void edit_and_view_menu(SimulatorState& state, Console& console) {
-  if (!state.network_defined) {
+  if (!state.network_defined()) {
     refuse_without_network(console);
     return;
   }
@@ -118,7 +118,7 @@ void add_node(SimulatorState& state, Console& console) {
   // All or nothing: should memory run out, the node and its edges go again.
   const Network::Mark mark = state.network.mark();
   if (!made_within_memory([&] {
-        append_nodes(state.network, layer, 1, state.initial_threshold, state.initial_activation);
+        append_nodes(state.network, layer, 1, 0.0f, 0.0f);
       })) {
     refuse_for_memory(console, true);
     return;

@@ -75,7 +75,7 @@ void view_activations(const SimulatorState& state, Console& console) {
 void view_training_set(const SimulatorState& state, Console& console) {
   console.clear_screen();
   int line_count = 0;
-  if (!state.training_set_loaded) {
+  if (!state.training_set_loaded()) {
     print_newlines(console, 7);
     print_spaces(console, 10);
     console.write("A TRAINING SET has to be SPECIFIED to view it.\n");

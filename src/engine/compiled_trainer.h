@@ -23,6 +23,7 @@
 #include "network/learning_parameters.h"
 #include "network/network.h"
 #include "network/training_set.h"
+#include "network/transfer.h"
 
 class CompiledTrainer {
  public:
@@ -58,5 +59,5 @@ class CompiledTrainer {
 };
 
 std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
-                                                 float amplitude, std::int16_t symmetric,
+                                                 const TransferSettings& settings,
                                                  const EngineOptions& options = {});

@@ -27,7 +27,7 @@ void offer_change(Console& console, const char* question, const char* prompt, fl
 }  // namespace
 
 void find_error_command(SimulatorState& state, Console& console) {
-  if (!state.training_set_loaded || !state.network_defined) {
+  if (!state.training_set_loaded() || !state.network_defined()) {
     console.clear_screen();
     print_newlines(console, 3);
     print_spaces(console, 10);
@@ -36,18 +36,18 @@ void find_error_command(SimulatorState& state, Console& console) {
     state.error = 0.0f;
     return;
   }
-  state.error = compute_error(state.network, state.training_set, state.amplitude, state.symmetric);
+  state.error = compute_error(state.network, state.training_set, state.transfer);
 }
 
 void adjust_training_parameters(SimulatorState& state, Console& console) {
   console.clear_screen();
-  offer_change(console, "Do you want to change eta:  %6.3f", "Enter new valuse for eta     ", state.eta);
+  offer_change(console, "Do you want to change eta:  %6.3f", "Enter new valuse for eta     ", state.learning.eta);
   offer_change(console, "\nDo you want to change alpha:  %6.3f", "Enter new value for alpha:     ",
-               state.alpha);
+               state.learning.alpha);
   offer_change(console, "\nDo you want to change the bound of eta:  %6.3f",
-               "Enter new value for the bound of eta:     ", state.eta_bound);
+               "Enter new value for the bound of eta:     ", state.learning.eta_bound);
   offer_change(console, "\nDo you want to change the increasing rate of eta:  %6.3f",
-               "Enter new value for increasing rate of eta:         ", state.eta_increase_rate);
+               "Enter new value for increasing rate of eta:         ", state.learning.eta_increase_rate);
 }
 
 void ask_epoch_count(SimulatorState&, Console& console, std::int16_t& epochs_to_run) {
@@ -65,25 +65,22 @@ void ask_epoch_count(SimulatorState&, Console& console, std::int16_t& epochs_to_
   pause_for_enter(console, 20, PendingLine::discard);
 }
 
-void set_convergence(SimulatorState& state, Console& console, std::int16_t& converge,
-                     std::string& converge_text) {
+void set_convergence(SimulatorState& state, Console& console, std::int16_t& converge) {
   console.clear_screen();
   console.write("Do you want to train the network until it converges to an error?  ");
   if (ask_yes_no(console)) {
     console.write("\nEnter the rms error to converge to:  ");
     if (const auto typed = read_real(console)) state.target_error = *typed;
     converge = 1;
-    converge_text = "ON";
   } else {
     converge = 0;
-    converge_text = "OFF";
   }
 }
 
 void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
                    std::int16_t converge) {
   console.clear_screen();
-  if (state.network_defined && state.training_set_loaded) {
+  if (state.network_defined() && state.training_set_loaded()) {
     TrainingWatch watch{console, epochs_to_run};
     const int trained = train_epochs(state, console, epochs_to_run, converge, {}, &watch);
     // The total sticks at the largest count it can hold instead of wrapping.

@@ -24,11 +24,11 @@ void draw_transfer_menu(const SimulatorState& state, Console& console) {
   print_spaces(console, 14);
   console.write("     STATUS:");
   print_spaces(console, 4);
-  print(console, "     M:          %-6.2f\n", double{state.amplitude});
+  print(console, "     M:          %-6.2f\n", double{state.transfer.amplitude});
   print_spaces(console, 30);
-  print(console, "     Symmetry:  %4s\n\n", state.symmetry_text.c_str());
+  print(console, "     Symmetry:  %4s\n\n", on_off(state.transfer.symmetric != 0));
   print_spaces(console, 14);
-  print(console, "     OFF:  bounded between f(x) = 0.0, %-6.2f\n", double{state.amplitude});
+  print(console, "     OFF:  bounded between f(x) = 0.0, %-6.2f\n", double{state.transfer.amplitude});
   print_spaces(console, 14);
   console.write("     ON:   symmetric about the 'x' axis.\n\n");
   print_newlines(console, 5);
@@ -39,7 +39,7 @@ void draw_transfer_menu(const SimulatorState& state, Console& console) {
 // amplitude kept. The typed line is still pending: one wait discards it, the
 // next waits for the user.
 void refuse_zero_amplitude(const SimulatorState& state, Console& console) {
-  print(console, "\nThe amplitude M must not be 0; it stays %.2f.\n", double{state.amplitude});
+  print(console, "\nThe amplitude M must not be 0; it stays %.2f.\n", double{state.transfer.amplitude});
   pause_for_enter(console, 20, PendingLine::discard);
 }
 
@@ -51,7 +51,7 @@ void set_amplitude(SimulatorState& state, Console& console) {
   if (*amplitude == 0.0f) {
     refuse_zero_amplitude(state, console);
   } else {
-    state.amplitude = *amplitude;
+    state.transfer.amplitude = *amplitude;
   }
 }
 
@@ -62,13 +62,7 @@ std::optional<float> ask_amplitude(Console& console) {
 }
 
 void toggle_symmetry(SimulatorState& state) {
-  if (state.symmetric != 0) {
-    state.symmetric = 0;
-    state.symmetry_text = "OFF";
-  } else {
-    state.symmetric = 1;
-    state.symmetry_text = "ON";
-  }
+  state.transfer.symmetric = state.transfer.symmetric != 0 ? 0 : 1;
 }
 
 void transfer_function_menu(SimulatorState& state, Console& console) {

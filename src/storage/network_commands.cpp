@@ -16,25 +16,24 @@ namespace {
 
 NetworkParameters parameters_of(const SimulatorState& state) {
   return {.layer_count = state.layer_count,
-          .eta = state.eta,
-          .alpha = state.alpha,
+          .eta = state.learning.eta,
+          .alpha = state.learning.alpha,
           .epochs_run = state.epochs_run,
-          .symmetric = state.symmetric,
-          .amplitude = state.amplitude,
-          .eta_increase_rate = state.eta_increase_rate,
-          .eta_bound = state.eta_bound};
+          .symmetric = state.transfer.symmetric,
+          .amplitude = state.transfer.amplitude,
+          .eta_increase_rate = state.learning.eta_increase_rate,
+          .eta_bound = state.learning.eta_bound};
 }
 
 void take_parameters(SimulatorState& state, const NetworkParameters& p) {
   state.layer_count = p.layer_count;
-  state.eta = p.eta;
-  state.alpha = p.alpha;
+  state.learning.eta = p.eta;
+  state.learning.alpha = p.alpha;
   state.epochs_run = p.epochs_run;
-  state.symmetric = p.symmetric;
-  state.symmetry_text = p.symmetric != 0 ? "ON" : "OFF";
-  state.amplitude = p.amplitude;
-  state.eta_increase_rate = p.eta_increase_rate;
-  state.eta_bound = p.eta_bound;
+  state.transfer.symmetric = p.symmetric;
+  state.transfer.amplitude = p.amplitude;
+  state.learning.eta_increase_rate = p.eta_increase_rate;
+  state.learning.eta_bound = p.eta_bound;
 }
 
 // Writes the prompt and reads a 16-bit count; anything else is discarded
@@ -78,9 +77,8 @@ void pause_after_typed_name(Console& console, int padding_newlines) {
 // Whatever went wrong, the result is no network at all.
 void leave_no_network(SimulatorState& state) {
   state.network.clear();
-  state.network_name = "empty";
+  state.network_name = kNoFileName;
   state.epochs_run = 0;
-  state.network_defined = false;
 }
 
 }  // namespace
@@ -102,7 +100,7 @@ bool ask_layers(SimulatorState& state, Console& console, Network& network) {
       console.write("\nThere must be at least one node.\n\n");
       nodes = ask_count(console, prompt);
     }
-    append_nodes(network, layer, nodes, state.initial_threshold, state.initial_activation);
+    append_nodes(network, layer, nodes, 0.0f, 0.0f);
   }
   return true;
 }
@@ -152,7 +150,6 @@ void open_network_file(SimulatorState& state, Console& console) {
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
     state.network = std::move(loaded->network);
-    state.network_defined = true;
     return;
   }
   const FileError& error = std::get<FileError>(result);
@@ -190,7 +187,7 @@ bool write_network(SimulatorState& state, Console& console, bool name_line_pendi
 
 void build_or_load_network(SimulatorState& state, Console& console) {
   console.clear_screen();
-  if (state.network_defined) {
+  if (state.network_defined()) {
     print(console, "%s is in memory, do you want to save it? ", state.network_name.c_str());
     // The user asked to keep it: a save that failed leaves it in memory, with
     // its name and parameters, to be saved under another name.
@@ -224,14 +221,13 @@ void build_or_load_network(SimulatorState& state, Console& console) {
   }
   // The old network is dropped here; with no layer typed there is none.
   state.network = std::move(network);
-  state.network_defined = defined;
-  state.network_name = defined ? "unnamed" : "EMPTY";
+  state.network_name = defined ? kUnnamedNetwork : kNoLayersName;
   state.epochs_run = 0;
 }
 
 void save_network_command(SimulatorState& state, Console& console) {
   console.clear_screen();
-  if (!state.network_defined) {
+  if (!state.network_defined()) {
     console.write("a network has to be defined before saving it.\n");
     pause_for_enter(console, 20);
     return;

@@ -28,7 +28,7 @@ void connect_all_random(SimulatorState& state, Network& network);
 
 // Asks for a file name and loads the network in it; the name becomes the
 // network's name. A file that cannot be opened or does not hold a network
-// leaves none: network_defined false, the name "empty", epochs_run 0. A
+// leaves none: no layers, the name "empty", epochs_run 0. A
 // network too large for the memory is refused and changes nothing.
 void open_network_file(SimulatorState& state, Console& console);
 

@@ -102,7 +102,6 @@ class ScriptConsole final : public Console {
   void clear_screen() override { output_.push_back('\f'); }
   void note(std::string_view line) override { notes_.append(line).push_back('\n'); }
   const std::string& output() const { return output_; }
-  void clear_output() { output_.clear(); }
   // The notes, each with its line end.
   const std::string& notes() const { return notes_; }
   // What is left of the script, looked-ahead bytes included.

@@ -23,9 +23,7 @@ void pause_after_name(Console& console) {
 // No training set is left behind.
 void fail(SimulatorState& state, Console& console, const std::string& message) {
   print(console, "%s\n", message.c_str());
-  state.training_file_name = "empty";
   state.training_set.clear();
-  state.training_set_loaded = false;
   pause_after_name(console);
 }
 
@@ -33,7 +31,7 @@ void fail(SimulatorState& state, Console& console, const std::string& message) {
 
 void load_training_set(SimulatorState& state, Console& console) {
   console.clear_screen();
-  if (!state.network_defined) {
+  if (!state.network_defined()) {
     refuse(console, "A network has to be SPECIFIED before opening a training set.");
     return;
   }
@@ -72,7 +70,6 @@ void load_training_set(SimulatorState& state, Console& console) {
     return;
   }
   state.training_set = std::move(*result.set);
-  state.training_set_loaded = true;
   state.training_file_name = name;
   state.training_file = file->identity();
 }
