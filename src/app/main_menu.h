@@ -1,3 +1,6 @@
+// src/app, the top layer: the program itself. main, start-up and this menu
+// reach every command folder; nothing includes app.
+//
 // The main menu: the program itself. It owns two values of its own that
 // live for the whole run and are passed to the training commands.
 #pragma once

@@ -1,3 +1,6 @@
+// src/engine, under the command folders: the fast training engine that
+// learning runs when it can vouch for the bits. It stands on network only.
+//
 // The compiled training engine: the network copied into flat per-layer
 // arrays and trained over blocks of pairs, giving the same bits as the
 // record-walking engine of learning/backprop.h.

@@ -1,3 +1,7 @@
+// src/learning, a command folder: training, its error measure and report,
+// and the transfer function menu. It stands on engine, state, network and
+// text.
+//
 // Main-menu commands of learning: "f" find error, "a" adjust parameters,
 // "n" number of epochs, "c" converge mode, "l" learn, "m" transfer function.
 #pragma once

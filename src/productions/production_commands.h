@@ -1,3 +1,7 @@
+// src/productions, a command folder: running input vectors through the
+// network from a file or the keyboard, and logging them. It stands on state,
+// network and text.
+//
 // Main-menu command "p": the production menu, with the production file, the
 // production log switch and the listing of the production file. The two
 // runners it calls live in production_runners.h.

@@ -1,3 +1,6 @@
+// src/storage, a command folder: the network file and the commands that
+// build, load and save networks. It stands on state, network and text.
+//
 // Main-menu commands that make and keep networks: "b" builds or loads one,
 // "s" saves the network in memory under a typed name. The steps of "b" are
 // declared too, so that each can be driven on its own.

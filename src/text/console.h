@@ -1,3 +1,7 @@
+// src/text, the ground of the screens: the console, the dialogue helpers,
+// pauses and menus, the number grammar, text files and formatting. It
+// includes no other folder and knows nothing of networks.
+//
 // Every byte the user types or sees passes through a Console: the program
 // binds it to standard input and output, tests to a script and a string.
 // The console knows nothing of dialogues; the reading rules live in dialogue.h.
