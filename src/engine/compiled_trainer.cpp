@@ -485,7 +485,7 @@ std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const T
   }
   auto form = std::make_unique<CompiledTrainer::Form>();
   form->set = &set;
-  form->shape = {settings.amplitude, settings.symmetric};
+  form->shape = settings;
   form->kernels = &select_kernels(options.kernel);
 
   NodePlaces places;
