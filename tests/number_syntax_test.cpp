@@ -1,10 +1,11 @@
 // The number grammar against two references that do not share its code: a
-// regular expression for which texts are numbers, and the C library's
+// POSIX regular expression for which texts are numbers, and the C library's
 // strtoll and strtof for their values. Every text is read from the keyboard
 // and from a file, so both readers are held to the same answers.
 #include "text/number_syntax.h"
 
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <bit>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,13 +22,31 @@
 
 namespace {
 
+// A POSIX extended regular expression, matched leftmost-longest from the
+// start of a text.
+class Pattern {
+ public:
+  explicit Pattern(const char* expression) { regcomp(&compiled_, expression, REG_EXTENDED); }
+  ~Pattern() { regfree(&compiled_); }
+  Pattern(const Pattern&) = delete;
+  Pattern& operator=(const Pattern&) = delete;
+
+  // Length of the match at the start of the text, 0 when there is none.
+  std::size_t match_length(const std::string& text) const {
+    regmatch_t match{};
+    if (regexec(&compiled_, text.c_str(), 1, &match, 0) != 0) return 0;
+    return static_cast<std::size_t>(match.rm_eo);
+  }
+
+ private:
+  regex_t compiled_{};
+};
+
 // The longest prefix the grammar takes, or 0.
 std::size_t reference_length(const std::string& text, bool real) {
-  static const std::regex integer{R"([+-]?[0-9]+)"};
-  static const std::regex decimal{R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)"};
-  std::smatch match;
-  if (!std::regex_search(text, match, real ? decimal : integer, std::regex_constants::match_continuous)) return 0;
-  const auto length = static_cast<std::size_t>(match.length(0));
+  static const Pattern integer{"^[+-]?[0-9]+"};
+  static const Pattern decimal{"^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?"};
+  const std::size_t length = (real ? decimal : integer).match_length(text);
   return length > kLongestNumber ? 0 : length;
 }
 

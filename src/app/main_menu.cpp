@@ -1,4 +1,4 @@
-// The main menu: drawing, validating the letter, dispatching.
+// The main menu: its screen and its table of letters; text/menu.h runs it.
 #include "app/main_menu.h"
 
 #include "edit/edit_commands.h"
