@@ -121,11 +121,11 @@ void report(benchmark::State& bench, const BenchCase& c, const SimulatorState& s
 void records(benchmark::State& bench, const BenchCase& c) {
   SimulatorState state;
   if (!set_up(state, c, bench)) return;
-  LearningParameters parameters{state.eta, state.alpha, state.eta_bound, state.eta_increase_rate};
+  LearningParameters parameters = state.learning;
   float previous_dot_product = 0.0f;
   adapt_learning_rate(state.network, parameters, previous_dot_product);
   for (auto _ : bench) {
-    run_epoch(state.network, state.training_set, state.amplitude, state.symmetric, parameters,
+    run_epoch(state.network, state.training_set, state.transfer, parameters,
               previous_dot_product);
   }
   report(bench, c, state);
@@ -136,12 +136,12 @@ void compiled(benchmark::State& bench, const BenchCase& c, int threads) {
   if (!set_up(state, c, bench)) return;
   EngineOptions options;
   options.threads = threads;
-  auto trainer = compile_trainer(state.network, state.training_set, state.amplitude, state.symmetric, options);
+  auto trainer = compile_trainer(state.network, state.training_set, state.transfer, options);
   if (!trainer) {
     bench.SkipWithError("not compiled");
     return;
   }
-  LearningParameters parameters{state.eta, state.alpha, state.eta_bound, state.eta_increase_rate};
+  LearningParameters parameters = state.learning;
   float previous_dot_product = 0.0f;
   trainer->adapt_learning_rate(parameters, previous_dot_product);
   for (auto _ : bench) {
@@ -157,7 +157,7 @@ void compiled(benchmark::State& bench, const BenchCase& c, int threads) {
 void error(benchmark::State& bench, const BenchCase& c) {
   SimulatorState state;
   if (!set_up(state, c, bench)) return;
-  auto trainer = compile_trainer(state.network, state.training_set, state.amplitude, state.symmetric);
+  auto trainer = compile_trainer(state.network, state.training_set, state.transfer);
   if (!trainer) return;
   for (auto _ : bench) benchmark::DoNotOptimize(trainer->compute_error());
   report(bench, c, state);

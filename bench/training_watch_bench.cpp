@@ -30,14 +30,12 @@ bool load_xor(SimulatorState& state, benchmark::State& bench) {
     return false;
   }
   state.network = std::move(std::get<LoadedNetwork>(read).network);
-  state.network_defined = true;
   TrainingFileResult result = read_training_set(*set, 2, 1);
   if (!result.set) {
     bench.SkipWithError("xor.trn does not load");
     return false;
   }
   state.training_set = std::move(*result.set);
-  state.training_set_loaded = true;
   return true;
 }
 

@@ -15,7 +15,6 @@ std::string newlines(int count) { return std::string(static_cast<std::size_t>(co
 void make_base(SimulatorState& state) {
   make_layers(state.network, {2, 2, 1});
   connect_fully(state.network, {1, 2, 3, 4, 5, 6});
-  state.network_defined = true;
   state.random_seed = 2147483648.0f;
 }
 

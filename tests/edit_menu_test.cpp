@@ -28,7 +28,6 @@ std::string cleared_then(int count) {
 void make_base(SimulatorState& state) {
   make_layers(state.network, {2, 2, 1});
   connect_fully(state.network, {1, 2, 3, 4, 5, 6});
-  state.network_defined = true;
   state.random_seed = kSeed;
 }
 
@@ -120,15 +119,15 @@ const DispatchCase kDispatch[] = {
     {"t\n\n", "\f\n\n\n\n\n\n\n          A TRAINING SET"},
 };
 
-// Also on a network without layers (a network file may hold a layer count
-// of 0), where every command must find nothing rather than walk off a list.
+// Also on a network whose layers have no nodes left, where every command
+// must find nothing rather than walk off a list.
 TEST(EditMenu, EachLetterRunsItsCommandAfterAClearedScreenAndTheMenuReturns) {
-  for (const bool has_layers : {true, false}) {
+  for (const bool has_nodes : {true, false}) {
     for (const DispatchCase& c : kDispatch) {
-      SCOPED_TRACE(std::string{has_layers ? "2-2-1: " : "no layers: "} + c.script);
+      SCOPED_TRACE(std::string{has_nodes ? "2-2-1: " : "0-0-0: "} + c.script);
       SimulatorState state;
       make_base(state);
-      if (!has_layers) state.network.clear();
+      if (!has_nodes) make_layers(state.network, {0, 0, 0});
       ScriptConsole console{std::string{c.script} + "q\n"};
       edit_and_view_menu(state, console);
       const std::string& output = console.output();
@@ -163,7 +162,6 @@ TEST(AddNode, WhenItsEdgesDoNotFitInMemoryTheNetworkIsAsItWas) {
   if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
   SimulatorState state;
   make_layers(state.network, {32767, 1, 32767});
-  state.network_defined = true;
   state.random_seed = kSeed;
   const std::string asked =
       "Enter layer number for new node:  "
@@ -218,7 +216,6 @@ TEST(AddNode, AnswerNoLeavesTheNodeUnconnectedWithoutTheRangeQuestion) {
 TEST(AddNode, InANetworkOfOneLayerGetsNoEdgesAndDrawsNothing) {
   SimulatorState state;
   make_layers(state.network, {2});
-  state.network_defined = true;
   state.random_seed = kSeed;
   ScriptConsole console{"1\ny\nn\n"};
   add_node(state, console);
@@ -227,17 +224,17 @@ TEST(AddNode, InANetworkOfOneLayerGetsNoEdgesAndDrawsNothing) {
   EXPECT_EQ(state.random_seed, kSeed);
 }
 
-TEST(AddNode, NewNodeTakesTheStartValuesOfTheState) {
+TEST(AddNode, NewNodeStartsAtZero) {
   SimulatorState state;
   make_base(state);
-  state.initial_threshold = 0.25f;
-  state.initial_activation = -0.5f;
+  node_at(state.network, 1, 2).threshold = 0.25f;
+  node_at(state.network, 1, 2).activation = -0.5f;
   ScriptConsole console{"1\nn\n"};
   add_node(state, console);
   const Node& added = node_at(state.network, 1, 3);
   EXPECT_EQ(added.layer_number, 1);
-  EXPECT_EQ(added.threshold, 0.25f);
-  EXPECT_EQ(added.activation, -0.5f);
+  EXPECT_EQ(added.threshold, 0.0f);
+  EXPECT_EQ(added.activation, 0.0f);
 }
 
 // Below 1, above the count, beyond any integer type, or not a number at all:
@@ -272,7 +269,6 @@ TEST(NodeCommands, LayerOutsideTheNetworkIsRefusedAndNothingChanges) {
 TEST(RemoveNode, LayerWithoutNodesIsReportedAndNothingChanges) {
   SimulatorState state;
   make_layers(state.network, {1, 1});
-  state.network_defined = true;
   state.network.first_layer->next->first_node = nullptr;
   ScriptConsole console{"2\n\n"};
   remove_node(state, console);
@@ -487,15 +483,15 @@ TEST(RemoveNode, EdgesLeftPointingAtTheRemovedNodeStayUsable) {
   node_at(state.network, 1, 1).activation = 1.0f;
   node_at(state.network, 1, 2).activation = 0.5f;
   removed->activation = 0.0f;
-  forward_pass(state.network, 1.0f, 0);
+  forward_pass(state.network, {1.0f, 0});
   const float without = output.activation;
   removed->activation = 1.0f;
-  forward_pass(state.network, 1.0f, 0);
+  forward_pass(state.network, {1.0f, 0});
   EXPECT_NE(output.activation, without);
 
   for (int pass = 0; pass < 3; ++pass) {
     walk_every_list(state.network);
-    forward_pass(state.network, 1.0f, 0);
+    forward_pass(state.network, {1.0f, 0});
   }
 
   // Emptying the middle layer leaves the stray edges in place as well.
@@ -503,7 +499,7 @@ TEST(RemoveNode, EdgesLeftPointingAtTheRemovedNodeStayUsable) {
   edit_and_view_menu(state, more);
   EXPECT_EQ(state.network.first_layer->next->first_node, nullptr);
   walk_every_list(state.network);
-  forward_pass(state.network, 1.0f, 0);
+  forward_pass(state.network, {1.0f, 0});
   EXPECT_EQ(more.pending_input(), "");
 }
 

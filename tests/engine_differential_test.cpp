@@ -51,15 +51,13 @@ struct Case {
 
 void set_up(SimulatorState& state, const Case& c, std::uint32_t seed) {
   build_network(state.network, c.recipe, seed);
-  state.network_defined = true;
   state.training_set = random_set(c.recipe.sizes.front(), c.recipe.sizes.back(), c.pairs, seed + 1);
-  state.training_set_loaded = true;
-  state.amplitude = c.amplitude;
-  state.symmetric = c.symmetric;
-  state.eta = c.parameters.eta;
-  state.alpha = c.parameters.alpha;
-  state.eta_bound = c.parameters.eta_bound;
-  state.eta_increase_rate = c.parameters.eta_increase_rate;
+  state.transfer.amplitude = c.amplitude;
+  state.transfer.symmetric = c.symmetric;
+  state.learning.eta = c.parameters.eta;
+  state.learning.alpha = c.parameters.alpha;
+  state.learning.eta_bound = c.parameters.eta_bound;
+  state.learning.eta_increase_rate = c.parameters.eta_increase_rate;
   state.target_error = c.target_error;
 }
 
@@ -70,7 +68,7 @@ void expect_same_as_records(const Case& c, std::uint32_t seed, const EngineOptio
   SimulatorState records, compiled;
   set_up(records, c, seed);
   set_up(compiled, c, seed);
-  ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, c.amplitude, c.symmetric, engine), nullptr);
+  ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, {c.amplitude, c.symmetric}, engine), nullptr);
   for (std::size_t r = 0; r < c.runs.size(); ++r) {
     SCOPED_TRACE("run " + std::to_string(r) + " of " + std::to_string(c.runs[r]) + " epochs");
     ScriptConsole on_records{""}, on_engine{""};
@@ -79,8 +77,8 @@ void expect_same_as_records(const Case& c, std::uint32_t seed, const EngineOptio
     EXPECT_EQ(on_records.output(), on_engine.output());
     ASSERT_EQ(first_difference(records, compiled), "");
   }
-  const float expected = compute_error(records.network, records.training_set, c.amplitude, c.symmetric, kRecords);
-  const float error = compute_error(compiled.network, compiled.training_set, c.amplitude, c.symmetric, engine);
+  const float expected = compute_error(records.network, records.training_set, {c.amplitude, c.symmetric}, kRecords);
+  const float error = compute_error(compiled.network, compiled.training_set, {c.amplitude, c.symmetric}, engine);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(expected), std::bit_cast<std::uint32_t>(error)) << expected << " " << error;
   EXPECT_EQ(first_difference(records, compiled), "");
 }
@@ -237,8 +235,8 @@ const Refusal kRefusals[] = {
     {"a weight that is not a number", [](SimulatorState& s) { node(s, 3, 2)->incoming->weight = kNan; }},
     {"a change that is not a number", [](SimulatorState& s) { node(s, 2, 1)->incoming->previous_change = kNan; }},
     {"a threshold that is not a number", [](SimulatorState& s) { node(s, 2, 3)->threshold = kNan; }},
-    {"an amplitude of 0", [](SimulatorState& s) { s.amplitude = 0.0f; }},
-    {"an infinite amplitude", [](SimulatorState& s) { s.amplitude = kInf; }},
+    {"an amplitude of 0", [](SimulatorState& s) { s.transfer.amplitude = 0.0f; }},
+    {"an infinite amplitude", [](SimulatorState& s) { s.transfer.amplitude = kInf; }},
     {"an empty layer", [](SimulatorState& s) { build_network(s.network, shape({3, 0, 2}), 3); }},
     {"a single layer", [](SimulatorState& s) {
        build_network(s.network, shape({3}), 3);
@@ -254,10 +252,10 @@ TEST(CompiledEngine, RefusesWhatItCannotProveAndTheRecordsTrainAsUsual) {
     SimulatorState records, compiled;
     set_up(records, c, 11);
     set_up(compiled, c, 11);
-    ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, c.amplitude, c.symmetric), nullptr);
+    ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, {c.amplitude, c.symmetric}), nullptr);
     refusal.spoil(records);
     refusal.spoil(compiled);
-    EXPECT_EQ(compile_trainer(compiled.network, compiled.training_set, compiled.amplitude, compiled.symmetric),
+    EXPECT_EQ(compile_trainer(compiled.network, compiled.training_set, compiled.transfer),
               nullptr);
     ScriptConsole on_records{""}, on_engine{""};
     EXPECT_EQ(train_epochs(records, on_records, 21, 0, kRecords), train_epochs(compiled, on_engine, 21, 0));
@@ -281,7 +279,7 @@ TEST(CompiledEngine, EdgesTrainingNeverWalksDoNotStopIt) {
     set_up(compiled, c, 5);
     stray(records);
     stray(compiled);
-    ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, c.amplitude, c.symmetric), nullptr);
+    ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, {c.amplitude, c.symmetric}), nullptr);
     ScriptConsole on_records{""}, on_engine{""};
     EXPECT_EQ(train_epochs(records, on_records, 21, 0, kRecords), train_epochs(compiled, on_engine, 21, 0));
     EXPECT_EQ(on_records.output(), on_engine.output());

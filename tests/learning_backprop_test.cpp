@@ -25,7 +25,7 @@ TEST(Backpropagation, OneEdgeByHand) {
   const TrainingSet set = {{{1}, {1}}};
   LearningParameters parameters;
   float previous_dot_product = 0.0f;
-  run_epoch(network, set, 1.0f, 0, parameters, previous_dot_product);
+  run_epoch(network, set, {1.0f, 0}, parameters, previous_dot_product);
   const Edge& edge = *node_at(network, 2, 1).incoming;
   // Worked to eight places by hand; single precision and its roundings
   // along the way differ from them by a few units of 1e-8.
@@ -79,7 +79,7 @@ TEST(Backpropagation, GradientsAreMinusTheDerivativesOfTheError) {
       node_at(network, l + 1, j + 1).threshold = net.threshold[static_cast<std::size_t>(l)][static_cast<std::size_t>(j)];
     }
   }
-  accumulate_epoch(network, set, 2.0f, 0);
+  accumulate_epoch(network, set, {2.0f, 0});
 
   const double h = 1e-6;
   // Float activations and sums carry about 1e-7 relative error into sums of
@@ -212,16 +212,14 @@ class TrainEpochs : public testing::Test {
   TrainEpochs() {
     make_layers(state.network, {2, 2, 1});
     connect_fully(state.network, kXorWeights);
-    state.network_defined = true;
     state.training_set = kXor;
-    state.training_set_loaded = true;
   }
   SimulatorState state;
 };
 
 TEST_F(TrainEpochs, AFreshNetworkRunsItsFirstThreeEpochsAtEta001AndAlpha0) {
-  state.eta = 0.5f;  // as typed with "a"
-  state.alpha = 0.9f;
+  state.learning.eta = 0.5f;  // as typed with "a"
+  state.learning.alpha = 0.9f;
   ReferenceNet net({2, 2, 1}, kXorWeights);
   net.eta = 0.01f;
   net.alpha = 0.0f;
@@ -239,14 +237,14 @@ TEST_F(TrainEpochs, AFreshNetworkRunsItsFirstThreeEpochsAtEta001AndAlpha0) {
   ASSERT_GT(dots[1], 0.0f);
   ASSERT_GT(dots[2], 0.0f);
   const bool raised = dots[2] < double{dots[1]} + dots[1] * 0.05;
-  EXPECT_EQ(state.eta, raised ? 0.02f : 0.01f);
-  EXPECT_EQ(state.alpha, raised ? 0.01f : 0.0f);
+  EXPECT_EQ(state.learning.eta, raised ? 0.02f : 0.01f);
+  EXPECT_EQ(state.learning.alpha, raised ? 0.01f : 0.0f);
   EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(TrainEpochs, MatchesThePlainReferenceWithAdaptationAndProgressLines) {
-  state.eta_increase_rate = 0.05f;
-  state.eta_bound = 0.9f;
+  state.learning.eta_increase_rate = 0.05f;
+  state.learning.eta_bound = 0.9f;
   ReferenceNet net({2, 2, 1}, kXorWeights);
   net.eta_increase_rate = 0.05f;
   net.eta_bound = 0.9f;
@@ -260,9 +258,9 @@ TEST_F(TrainEpochs, MatchesThePlainReferenceWithAdaptationAndProgressLines) {
   ScriptConsole console{""};
   EXPECT_EQ(train_epochs(state, console, 300, 0), 300);
   expect_same_network(state.network, net);
-  EXPECT_EQ(state.eta, net.eta);
-  EXPECT_EQ(state.alpha, net.alpha);
-  EXPECT_GT(state.alpha, 0.0f);  // momentum took part
+  EXPECT_EQ(state.learning.eta, net.eta);
+  EXPECT_EQ(state.learning.alpha, net.alpha);
+  EXPECT_GT(state.learning.alpha, 0.0f);  // momentum took part
   EXPECT_EQ(console.output(), expected_lines);
 }
 
@@ -272,7 +270,7 @@ TEST_F(TrainEpochs, AHiddenLayerDeeperNetworkMatchesTheReferenceToo) {
   make_layers(state.network, {2, 3, 2, 2});
   connect_fully(state.network, weights);
   state.training_set = {{{0, 0}, {0, 1}}, {{0, 1}, {1, 0}}, {{1, 0}, {1, 0}}, {{1, 1}, {0, 1}}};
-  state.amplitude = 1.5f;
+  state.transfer.amplitude = 1.5f;
   ReferenceNet net({2, 3, 2, 2}, weights);
   net.amplitude = 1.5f;
   float previous_dot_product = net.adapt(0.0f);
@@ -283,18 +281,18 @@ TEST_F(TrainEpochs, AHiddenLayerDeeperNetworkMatchesTheReferenceToo) {
   ScriptConsole console{""};
   EXPECT_EQ(train_epochs(state, console, 100, 0), 100);
   expect_same_network(state.network, net);
-  EXPECT_EQ(state.eta, net.eta);
+  EXPECT_EQ(state.learning.eta, net.eta);
 }
 
 TEST_F(TrainEpochs, NoEpochsStillAdaptsOnce) {
   for (const std::int16_t epochs : {std::int16_t{0}, std::int16_t{-5}}) {
-    state.eta = 0.5f;
-    state.alpha = 0.9f;
+    state.learning.eta = 0.5f;
+    state.learning.alpha = 0.9f;
     node_at(state.network, 3, 1).incoming->gradient = 1.0f;
     ScriptConsole console{""};
     EXPECT_EQ(train_epochs(state, console, epochs, 0), 0);
-    EXPECT_EQ(state.eta, 0.01f);
-    EXPECT_EQ(state.alpha, 0.0f);
+    EXPECT_EQ(state.learning.eta, 0.01f);
+    EXPECT_EQ(state.learning.alpha, 0.0f);
     EXPECT_EQ(node_at(state.network, 3, 1).incoming->gradient, 0.0f);
     EXPECT_EQ(edge_between(state.network, 0, 0, 0).weight, kXorWeights[0]);
   }
@@ -305,22 +303,22 @@ TEST_F(TrainEpochs, ContinuedTrainingKeepsEtaAndAlphaWhenTheDotProductIsPositive
   train_epochs(state, console, 60, 0);
   ASSERT_GT(edge_between(state.network, 1, 0, 0).change * edge_between(state.network, 1, 0, 0).previous_change,
             0.0f);
-  state.eta = 0.3f;
-  state.alpha = 0.2f;
+  state.learning.eta = 0.3f;
+  state.learning.alpha = 0.2f;
   train_epochs(state, console, 0, 0);
-  EXPECT_EQ(state.eta, 0.3f);
-  EXPECT_EQ(state.alpha, 0.2f);
+  EXPECT_EQ(state.learning.eta, 0.3f);
+  EXPECT_EQ(state.learning.alpha, 0.2f);
 }
 
 TEST(TrainEpochsOneLayer, ChangesNothingAndKeepsEtaAt001) {
   SimulatorState state;
   make_layers(state.network, {2});
   state.training_set = {{{1, 0.5f}, {0, 0}}};
-  state.eta = 0.5f;
+  state.learning.eta = 0.5f;
   ScriptConsole console{""};
   EXPECT_EQ(train_epochs(state, console, 40, 0), 40);
-  EXPECT_EQ(state.eta, 0.01f);
-  EXPECT_EQ(state.alpha, 0.0f);
+  EXPECT_EQ(state.learning.eta, 0.01f);
+  EXPECT_EQ(state.learning.alpha, 0.0f);
   EXPECT_EQ(node_at(state.network, 1, 1).threshold, 0.0f);
   // Error of (0 - 1)^2 + (0 - 0.5)^2, halved, after epochs 20 and 40.
   EXPECT_EQ(console.output(), progress_line(20, 0.01f, 0.625f) + progress_line(40, 0.01f, 0.625f));
@@ -346,10 +344,10 @@ TEST_F(TrainEpochs, OverflowEndsInInfinityOrNanWithoutCrashOrHang) {
       }
     }
   }
-  state.eta = 1e38f;
-  state.alpha = 1e38f;
-  state.eta_bound = std::numeric_limits<float>::infinity();
-  state.eta_increase_rate = 1e38f;
+  state.learning.eta = 1e38f;
+  state.learning.alpha = 1e38f;
+  state.learning.eta_bound = std::numeric_limits<float>::infinity();
+  state.learning.eta_increase_rate = 1e38f;
   ScriptConsole console{""};
   EXPECT_EQ(train_epochs(state, console, 60, 0), 60);
   const std::string& output = console.output();

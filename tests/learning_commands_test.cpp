@@ -21,10 +21,10 @@ TEST(AdjustTrainingParameters, AnsweringNoChangesNothing) {
             "\nDo you want to change the bound of eta:   0.700 (y/n): "
             "\nDo you want to change the increasing rate of eta:   0.010 (y/n): ");
   EXPECT_EQ(console.pending_input(), "");
-  EXPECT_EQ(state.eta, 0.01f);
-  EXPECT_EQ(state.alpha, 0.0f);
-  EXPECT_EQ(state.eta_bound, 0.7f);
-  EXPECT_EQ(state.eta_increase_rate, 0.01f);
+  EXPECT_EQ(state.learning.eta, 0.01f);
+  EXPECT_EQ(state.learning.alpha, 0.0f);
+  EXPECT_EQ(state.learning.eta_bound, 0.7f);
+  EXPECT_EQ(state.learning.eta_increase_rate, 0.01f);
 }
 
 TEST(AdjustTrainingParameters, TakesEveryValueUnchecked) {
@@ -38,15 +38,15 @@ TEST(AdjustTrainingParameters, TakesEveryValueUnchecked) {
             "\nDo you want to change the increasing rate of eta:   0.010 (y/n): "
             "Enter new value for increasing rate of eta:         ");
   EXPECT_EQ(console.pending_input(), "\n");
-  EXPECT_EQ(state.eta, 0.5f);
-  EXPECT_EQ(state.alpha, -0.9f);
-  EXPECT_EQ(state.eta_bound, 0.0f);
-  EXPECT_EQ(state.eta_increase_rate, 1e-3f);
+  EXPECT_EQ(state.learning.eta, 0.5f);
+  EXPECT_EQ(state.learning.alpha, -0.9f);
+  EXPECT_EQ(state.learning.eta_bound, 0.0f);
+  EXPECT_EQ(state.learning.eta_increase_rate, 1e-3f);
 }
 
 TEST(AdjustTrainingParameters, TextThatIsNotANumberIsTheNextAnswer) {
   SimulatorState state;
-  state.eta = 0.25f;
+  state.learning.eta = 0.25f;
   ScriptConsole console{"y\nabc\nn\nn\nn\n"};
   adjust_training_parameters(state, console);
   EXPECT_EQ(console.output(),
@@ -55,7 +55,7 @@ TEST(AdjustTrainingParameters, TextThatIsNotANumberIsTheNextAnswer) {
             "\nDo you want to change the bound of eta:   0.700 (y/n): "
             "\nDo you want to change the increasing rate of eta:   0.010 (y/n): ");
   EXPECT_EQ(console.pending_input(), "");
-  EXPECT_EQ(state.eta, 0.25f);
+  EXPECT_EQ(state.learning.eta, 0.25f);
 }
 
 struct EpochCase {
@@ -100,27 +100,24 @@ TEST(SetConvergence, YesTakesATargetAndNoKeepsIt) {
   struct {
     std::string typed;
     std::int16_t converge;
-    std::string text;
     float target;
     std::string output_after_question;
     std::string pending;
   } const cases[] = {
-      {"y\n0.01\n", 1, "ON", 0.01f, "\nEnter the rms error to converge to:  ", "\n"},
-      {"n\n", 0, "OFF", 0.5f, "", ""},
-      {"y\nabc\n", 1, "ON", 0.5f, "\nEnter the rms error to converge to:  ", "abc\n"},
+      {"y\n0.01\n", 1, 0.01f, "\nEnter the rms error to converge to:  ", "\n"},
+      {"n\n", 0, 0.5f, "", ""},
+      {"y\nabc\n", 1, 0.5f, "\nEnter the rms error to converge to:  ", "abc\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     SimulatorState state;
     state.target_error = 0.5f;
     std::int16_t converge = 1 - c.converge;
-    std::string converge_text = "before";
     ScriptConsole console{c.typed};
-    set_convergence(state, console, converge, converge_text);
+    set_convergence(state, console, converge);
     EXPECT_EQ(console.output(), "\fDo you want to train the network until it converges to an error?   (y/n): " +
                                     c.output_after_question);
     EXPECT_EQ(converge, c.converge);
-    EXPECT_EQ(converge_text, c.text);
     EXPECT_EQ(state.target_error, c.target);
     EXPECT_EQ(console.pending_input(), c.pending);
   }
@@ -131,9 +128,7 @@ class LearnCommand : public testing::Test {
   LearnCommand() {
     make_layers(state.network, {2, 2, 1});
     connect_fully(state.network, {0.4f, -0.7f, 0.9f, 0.3f, -0.6f, 0.8f});
-    state.network_defined = true;
     state.training_set = {{{0, 0}, {0}}, {{0, 1}, {1}}, {{1, 0}, {1}}, {{1, 1}, {0}}};
-    state.training_set_loaded = true;
     state.epochs_run = 100;
   }
   SimulatorState state;
@@ -169,11 +164,17 @@ TEST_F(LearnCommand, TheTotalSticksAtTheLargestSixteenBitCount) {
 }
 
 TEST_F(LearnCommand, WithoutANetworkOrATrainingSetRefuses) {
-  for (const bool has_network : {false, true}) {
+  for (const bool has_network : {true, false}) {
     SCOPED_TRACE(has_network ? "no training set" : "no network");
-    state.network_defined = has_network;
-    state.training_set_loaded = !has_network;
-    const float weight = node_at(state.network, 3, 1).incoming->weight;
+    // One of the two is missing.
+    float weight = 0.0f;
+    if (has_network) {
+      state.training_set.clear();
+      weight = node_at(state.network, 3, 1).incoming->weight;
+    } else {
+      state.network.clear();
+      state.training_set = {{{0, 0}, {0}}};
+    }
     ScriptConsole console{"whatever\nnext"};
     learn_command(state, console, 40, 0);
     EXPECT_EQ(console.output(),
@@ -181,7 +182,9 @@ TEST_F(LearnCommand, WithoutANetworkOrATrainingSetRefuses) {
                   "Press 'enter' to continue: ");
     EXPECT_EQ(console.pending_input(), "next");
     EXPECT_EQ(state.epochs_run, 100);
-    EXPECT_EQ(node_at(state.network, 3, 1).incoming->weight, weight);
+    if (has_network) {
+      EXPECT_EQ(node_at(state.network, 3, 1).incoming->weight, weight);
+    }
   }
 }
 

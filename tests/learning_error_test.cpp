@@ -38,7 +38,7 @@ TEST(ComputeError, HalfTheSumOfSquaresPairedByPosition) {
     SCOPED_TRACE(c.name);
     Network network;
     make_layers(network, c.layers);
-    EXPECT_EQ(compute_error(network, c.set, 1.0f, 0), c.expected);
+    EXPECT_EQ(compute_error(network, c.set, {1.0f, 0}), c.expected);
   }
 }
 
@@ -54,15 +54,15 @@ TEST(ComputeError, FollowsTheNetworkAndLeavesTheLastPairsActivations) {
   for (const TrainingPair& pair : set) {
     node_at(network, 1, 1).activation = pair.inputs[0];
     node_at(network, 1, 2).activation = pair.inputs[1];
-    forward_pass(network, 2.0f, 1);
+    forward_pass(network, {2.0f, 1});
     const double d = double{pair.targets[0]} - node_at(network, 2, 1).activation;
     sum = static_cast<float>(double{sum} + static_cast<float>(d * d));
   }
   const float expected = static_cast<float>(double{sum} / 2.0);
   const float output = node_at(network, 2, 1).activation;
   node_at(network, 2, 1).activation = 0.0f;
-  EXPECT_EQ(compute_error(network, set, 2.0f, 1), expected);
-  EXPECT_EQ(compute_error(network, set, 2.0f, 1), expected);  // the same again
+  EXPECT_EQ(compute_error(network, set, {2.0f, 1}), expected);
+  EXPECT_EQ(compute_error(network, set, {2.0f, 1}), expected);  // the same again
   EXPECT_EQ(node_at(network, 1, 1).activation, -2.0f);
   EXPECT_EQ(node_at(network, 2, 1).activation, output);
   EXPECT_EQ(node_at(network, 2, 1).delta, 0.75f);  // training's fields untouched
@@ -70,15 +70,13 @@ TEST(ComputeError, FollowsTheNetworkAndLeavesTheLastPairsActivations) {
 
 TEST(ComputeError, ANetworkWithoutLayersHasNoError) {
   Network network;
-  EXPECT_EQ(compute_error(network, {{{1}, {1}}}, 1.0f, 0), 0.0f);
+  EXPECT_EQ(compute_error(network, {{{1}, {1}}}, {1.0f, 0}), 0.0f);
 }
 
 TEST(FindErrorCommand, StoresTheErrorAndPrintsNothing) {
   SimulatorState state;
   make_layers(state.network, {1, 2});
-  state.network_defined = true;
   state.training_set = {{{0}, {1, 0}}};
-  state.training_set_loaded = true;
   ScriptConsole console{""};
   find_error_command(state, console);
   EXPECT_EQ(state.error, 0.25f);
@@ -90,9 +88,13 @@ TEST(FindErrorCommand, WithoutANetworkOrASetRefusesAndSetsTheErrorTo0) {
     SCOPED_TRACE(has_network ? "no training set" : "no network");
     SimulatorState state;
     make_layers(state.network, {1, 2});
-    state.network_defined = has_network;
     state.training_set = {{{0}, {1, 0}}};
-    state.training_set_loaded = !has_network;
+    // One of the two is missing.
+    if (has_network) {
+      state.training_set.clear();
+    } else {
+      state.network.clear();
+    }
     state.error = 0.75f;
     ScriptConsole console{"  ignored\nnext"};
     find_error_command(state, console);

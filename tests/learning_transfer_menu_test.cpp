@@ -40,22 +40,21 @@ TEST(TransferFunctionMenu, SwitchesSymmetryAndSetsTheAmplitude) {
   transfer_function_menu(state, console);
   EXPECT_EQ(console.output(), menu_screen("1.00  ", " OFF") + menu_screen("1.00  ", "  ON") +
                                   "\fEnter new value:  " + menu_screen("2.50  ", "  ON"));
-  EXPECT_EQ(state.symmetric, 1);
-  EXPECT_EQ(state.symmetry_text, "ON");
-  EXPECT_EQ(state.amplitude, 2.5f);
+  EXPECT_EQ(state.transfer.symmetric, 1);
+  EXPECT_EQ(state.transfer.amplitude, 2.5f);
 }
 
 TEST(TransferFunctionMenu, AnAmplitudeOf0IsRefusedAndTheOldOneKept) {
   for (const char* zero : {"0", "-0.0", "0e5"}) {
     SCOPED_TRACE(zero);
     SimulatorState state;
-    state.amplitude = 1.5f;
+    state.transfer.amplitude = 1.5f;
     ScriptConsole console{"m\n" + std::string(zero) + "\n\nq\n"};
     transfer_function_menu(state, console);
     EXPECT_EQ(console.output(), menu_screen("1.50  ", " OFF") + "\fEnter new value:  " +
                                     "\nThe amplitude M must not be 0; it stays 1.50.\n" + std::string(20, '\n') +
                                     "Press 'enter' to continue:  " + menu_screen("1.50  ", " OFF"));
-    EXPECT_EQ(state.amplitude, 1.5f);
+    EXPECT_EQ(state.transfer.amplitude, 1.5f);
     EXPECT_EQ(console.pending_input(), "");
   }
 }
@@ -67,22 +66,18 @@ TEST(TransferFunctionMenu, TextThatIsNotANumberKeepsTheAmplitudeAndIsReadNext) {
   // "soon" is taken as the letter s.
   EXPECT_EQ(console.output(), menu_screen("1.00  ", " OFF") + "\fEnter new value:  " +
                                   menu_screen("1.00  ", " OFF") + menu_screen("1.00  ", "  ON"));
-  EXPECT_EQ(state.amplitude, 1.0f);
+  EXPECT_EQ(state.transfer.amplitude, 1.0f);
 }
 
 TEST(ToggleSymmetry, FlipsBetweenOnAndOff) {
   SimulatorState state;
   toggle_symmetry(state);
-  EXPECT_EQ(state.symmetric, 1);
-  EXPECT_EQ(state.symmetry_text, "ON");
+  EXPECT_EQ(state.transfer.symmetric, 1);
   toggle_symmetry(state);
-  EXPECT_EQ(state.symmetric, 0);
-  EXPECT_EQ(state.symmetry_text, "OFF");
-  state.symmetric = 2;  // from a file
-  state.symmetry_text = "ON";
+  EXPECT_EQ(state.transfer.symmetric, 0);
+  state.transfer.symmetric = 2;  // from a file
   toggle_symmetry(state);
-  EXPECT_EQ(state.symmetric, 0);
-  EXPECT_EQ(state.symmetry_text, "OFF");
+  EXPECT_EQ(state.transfer.symmetric, 0);
 }
 
 }  // namespace

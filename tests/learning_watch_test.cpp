@@ -68,15 +68,13 @@ SimulatorState xor_state() {
   SimulatorState state;
   make_layers(state.network, {2, 2, 1});
   connect_fully(state.network, {0.4f, -0.7f, 0.9f, 0.3f, -0.6f, 0.8f});
-  state.network_defined = true;
   state.training_set = {{{0, 0}, {0}}, {{0, 1}, {1}}, {{1, 0}, {1}}, {{1, 1}, {0}}};
-  state.training_set_loaded = true;
   state.target_error = 0.0f;
   return state;
 }
 
 std::string network_and_rates(const SimulatorState& state) {
-  return network_file_text({3, state.eta, state.alpha, 0, 0, 1.0f, 0.01f, 0.7f}, state.network);
+  return network_file_text({3, state.learning.eta, state.learning.alpha, 0, 0, 1.0f, 0.01f, 0.7f}, state.network);
 }
 
 // A watch that stops training leaves exactly what training for that many

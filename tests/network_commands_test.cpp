@@ -27,13 +27,12 @@ SimulatorState state_with_network() {
   SimulatorState state;
   make_layers(state.network, {2, 2, 1});
   connect_fully(state.network, {0.5f, -0.5f, 0.25f, -0.25f, 1.0f, -1.0f});
-  state.network_defined = true;
   state.network_name = "unnamed";
   state.layer_count = 3;
   state.epochs_run = 40;
-  state.eta = 0.125f;
+  state.learning.eta = 0.125f;
   state.random_lower = -0.5f;
-  state.training_set_loaded = true;
+  state.training_set = {{{0, 1}, {1}}};
   return state;
 }
 
@@ -48,19 +47,18 @@ TEST(BuildOrLoad, LoadingTakesTheNetworkTheParametersAndTheTypedName) {
             "\funnamed is in memory, do you want to save it?  (y/n): "
             "\fDo you want to load network from file?  (y/n): "
             "\nEnter name of file with the network:  ");
-  EXPECT_TRUE(state.network_defined);
+  EXPECT_TRUE(state.network_defined());
   EXPECT_EQ(state.network_name, path.string());
   EXPECT_EQ(state.layer_count, 2);
-  EXPECT_EQ(state.eta, 0.25f);
-  EXPECT_EQ(state.alpha, 0.9f);
+  EXPECT_EQ(state.learning.eta, 0.25f);
+  EXPECT_EQ(state.learning.alpha, 0.9f);
   EXPECT_EQ(state.epochs_run, 500);
-  EXPECT_EQ(state.symmetric, 2);
-  EXPECT_EQ(state.symmetry_text, "ON");
-  EXPECT_EQ(state.amplitude, 1.5f);
-  EXPECT_EQ(state.eta_increase_rate, 0.02f);
-  EXPECT_EQ(state.eta_bound, 0.8f);
+  EXPECT_EQ(state.transfer.symmetric, 2);
+  EXPECT_EQ(state.transfer.amplitude, 1.5f);
+  EXPECT_EQ(state.learning.eta_increase_rate, 0.02f);
+  EXPECT_EQ(state.learning.eta_bound, 0.8f);
   EXPECT_EQ(state.random_lower, -0.5f);
-  EXPECT_TRUE(state.training_set_loaded);
+  EXPECT_TRUE(state.training_set_loaded());
   EXPECT_EQ(count_layers(state.network), 2);
   EXPECT_EQ(node_at(state.network, 2, 1).threshold, -0.25f);
   EXPECT_EQ(node_at(state.network, 1, 1).outgoing->weight, 0.75f);
@@ -93,15 +91,15 @@ TEST(BuildOrLoad, AFileThatCannotBeLoadedLeavesNoNetwork) {
               "\nEnter name of file with the network:  " +
                   c.screen + "Press 'enter' to continue:  ");
     EXPECT_EQ(console.pending_input(), "h\n");
-    EXPECT_FALSE(state.network_defined);
+    EXPECT_FALSE(state.network_defined());
     EXPECT_EQ(state.network.first_layer, nullptr);
     EXPECT_EQ(state.network_name, "empty");
     EXPECT_EQ(state.epochs_run, 0);
     // Nothing of the file reaches the state.
     EXPECT_EQ(state.layer_count, 3);
-    EXPECT_EQ(state.eta, 0.125f);
-    EXPECT_EQ(state.symmetric, 0);
-    EXPECT_TRUE(state.training_set_loaded);
+    EXPECT_EQ(state.learning.eta, 0.125f);
+    EXPECT_EQ(state.transfer.symmetric, 0);
+    EXPECT_TRUE(state.training_set_loaded());
   }
 }
 
@@ -129,9 +127,9 @@ TEST(BuildOrLoad, AFailedSaveOfferedFirstKeepsTheNetworkAndEndsTheCommand) {
       const Layer* layers = state.network.first_layer;
       ScriptConsole console{"y and more\n\nn\ny\n"};
       build_or_load_network(state, console);
-      const bool kept = state.network_defined && state.network.first_layer == layers &&
+      const bool kept = state.network_defined() && state.network.first_layer == layers &&
                         count_layers(state.network) == 3 && state.layer_count == 3 &&
-                        state.epochs_run == 40 && state.eta == 0.125f && state.training_set_loaded &&
+                        state.epochs_run == 40 && state.learning.eta == 0.125f && state.training_set_loaded() &&
                         node_at(state.network, 1, 1).outgoing->weight == -0.5f;
       return console.output() + "|" + state.network_name + "|" + console.pending_input() + "|" +
              (kept ? "kept" : "changed");
@@ -150,7 +148,7 @@ TEST(BuildOrLoad, RandomWeightsAreDrawnPairBySourceByTargetInOrder) {
   state.random_seed = 2147483648.0f;
   ScriptConsole console{"n\ny\n-0.5 0.25\n3\n2\n3\n1\n"};
   build_or_load_network(state, console);
-  ASSERT_TRUE(state.network_defined);
+  ASSERT_TRUE(state.network_defined());
   EXPECT_EQ(state.network_name, "unnamed");
   EXPECT_EQ(state.random_lower, -0.5f);
   EXPECT_EQ(state.random_upper, 0.25f);
@@ -181,11 +179,11 @@ TEST(BuildOrLoad, RandomWeightsAreDrawnPairBySourceByTargetInOrder) {
 // What an out-of-memory refusal must leave: the network of state_with_network
 // with its name, parameters and random settings, and the rest of the script.
 std::string kept_or_changed(const SimulatorState& state, const Layer* layers, float seed) {
-  const bool kept = state.network_defined && state.network.first_layer == layers &&
+  const bool kept = state.network_defined() && state.network.first_layer == layers &&
                     state.network_name == "unnamed" && count_layers(state.network) == 3 &&
-                    state.layer_count == 3 && state.epochs_run == 40 && state.eta == 0.125f &&
+                    state.layer_count == 3 && state.epochs_run == 40 && state.learning.eta == 0.125f &&
                     state.random_lower == -0.5f && state.random_upper == 1.0f && state.random_seed == seed &&
-                    state.training_set_loaded && node_at(state.network, 1, 1).outgoing->weight == -0.5f;
+                    state.training_set_loaded() && node_at(state.network, 1, 1).outgoing->weight == -0.5f;
   return kept ? "kept" : "changed";
 }
 
@@ -290,7 +288,6 @@ TEST(SaveCommand, ATextTooLargeForTheMemoryIsAFailedWrite) {
   SimulatorState state;
   make_layers(state.network, {32767, 4});  // a text of about 3 MB
   connect_fully(state.network, std::vector<float>(32767 * 4, 0.5f));
-  state.network_defined = true;
   const std::string outcome = with_memory_room(std::size_t{1} << 20, [&state, &path] {
     ScriptConsole console{path.string() + "\n\nafter\n"};
     save_network_command(state, console);

@@ -24,7 +24,6 @@ inline void set_paired_network(SimulatorState& state, int n) {
     edge->weight = 1.0f;
     edge->previous_weight = 1.0f;
   }
-  state.network_defined = true;
 }
 
 inline std::string menu_screen(const std::string& log_switch_text, const std::string& log_file_name,

@@ -160,15 +160,11 @@ TEST(ProductionMenu, ALogReadAsTheProductionFileEndsWhereItEndedWhenTheRunBegan)
 }
 
 struct SwitchValues {
-  std::string log_switch_text = "OFF";
-  std::string log_file_name = "empty";
-  bool log_open = false;
   LogFile log_file;
 };
 
 void run_switch(SwitchValues& values, ScriptConsole& console, const SimulatorState& state = SimulatorState{}) {
-  switch_save_productions(state, console, values.log_switch_text, values.log_file_name, values.log_open,
-                          values.log_file);
+  switch_save_productions(state, console, values.log_file);
 }
 
 TEST(SwitchSaveProductions, YesOpensTheLogAndNoClosesIt) {
@@ -177,9 +173,7 @@ TEST(SwitchSaveProductions, YesOpensTheLogAndNoClosesIt) {
   ScriptConsole on{"yes\n" + log_path + "\n"};
   run_switch(values, on);
   EXPECT_EQ(on.output(), "\fSave productions in a file? (y/n): \nEnter file name to save productions:  ");
-  EXPECT_EQ(values.log_switch_text, "ON");
-  EXPECT_EQ(values.log_file_name, log_path);
-  EXPECT_TRUE(values.log_open);
+  EXPECT_EQ(values.log_file.path(), log_path);
   EXPECT_TRUE(values.log_file.is_open());
 
   // A second "n" finds nothing to close and changes nothing.
@@ -187,9 +181,6 @@ TEST(SwitchSaveProductions, YesOpensTheLogAndNoClosesIt) {
     ScriptConsole off{"n\n"};
     run_switch(values, off);
     EXPECT_EQ(off.output(), "\fSave productions in a file? (y/n): ");
-    EXPECT_EQ(values.log_switch_text, "OFF");
-    EXPECT_EQ(values.log_file_name, "empty");
-    EXPECT_FALSE(values.log_open);
     EXPECT_FALSE(values.log_file.is_open());
   }
 }
@@ -198,7 +189,7 @@ TEST(SwitchSaveProductions, AFailedOpenTurnsSavingOffEvenWhenItWasOn) {
   SwitchValues values;
   ScriptConsole on{"y\n" + temp_path("first.log") + "\n"};
   run_switch(values, on);
-  ASSERT_TRUE(values.log_open);
+  ASSERT_TRUE(values.log_file.is_open());
 
   const std::string bad = temp_path("no-such-folder") + "/x.log";
   ScriptConsole failed{"y\n" + bad + " more words\n\n"};
@@ -208,9 +199,6 @@ TEST(SwitchSaveProductions, AFailedOpenTurnsSavingOffEvenWhenItWasOn) {
                                  bad + "." + std::string(22, '\n') + kPressEnter);
   // The pause waited for an Enter of its own.
   EXPECT_EQ(failed.pending_input(), "");
-  EXPECT_EQ(values.log_switch_text, "OFF");
-  EXPECT_EQ(values.log_file_name, "empty");
-  EXPECT_FALSE(values.log_open);
   EXPECT_FALSE(values.log_file.is_open());
 }
 
@@ -234,9 +222,6 @@ TEST(SwitchSaveProductions, OnlyARegularFileCanBeTheLog) {
     EXPECT_EQ(console.output(), "\fSave productions in a file? (y/n): \nEnter file name to save productions:  "
                                 "There are problems opening file " +
                                     name + "." + std::string(22, '\n') + kPressEnter);
-    EXPECT_FALSE(values.log_open);
-    EXPECT_EQ(values.log_switch_text, "OFF");
-    EXPECT_EQ(values.log_file_name, "empty");
     EXPECT_FALSE(values.log_file.is_open());
   }
   close(reader);
@@ -262,10 +247,9 @@ TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
   SimulatorState state;
   set_paired_network(state, 2);
   state.production_file = TextReader::open(production);
-  state.production_file_open = true;
   state.network_file = identity_of(network);
   state.training_file = identity_of(training);
-  state.training_set_loaded = true;
+  state.training_set = {{{1, 0}, {0, 1}}};
 
   struct Case {
     std::string name;
@@ -285,7 +269,7 @@ TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
     SwitchValues values;
     ScriptConsole on{"y\n" + unused + "\n"};
     run_switch(values, on, state);
-    ASSERT_TRUE(values.log_open);
+    ASSERT_TRUE(values.log_file.is_open());
 
     ScriptConsole console{"y\n" + c.name + "\n\n"};
     run_switch(values, console, state);
@@ -293,21 +277,18 @@ TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
                                 "There are problems opening file " +
                                     c.name + ": " + c.reason + "." + std::string(22, '\n') + kPressEnter);
     EXPECT_EQ(console.pending_input(), "");
-    EXPECT_FALSE(values.log_open);
-    EXPECT_EQ(values.log_switch_text, "OFF");
-    EXPECT_EQ(values.log_file_name, "empty");
     EXPECT_FALSE(values.log_file.is_open());
     EXPECT_EQ(read_file(c.name), "1 0\n");
   }
 
   // Files no longer in use may be the log.
-  state.network_defined = false;
-  state.training_set_loaded = false;
+  state.network.clear();
+  state.training_set.clear();
   for (const std::string& name : {network, training}) {
     SwitchValues values;
     ScriptConsole console{"y\n" + name + "\n"};
     run_switch(values, console, state);
-    EXPECT_TRUE(values.log_open) << name;
+    EXPECT_TRUE(values.log_file.is_open()) << name;
   }
 }
 
@@ -339,8 +320,8 @@ TEST(OpenProductionFile, MakesTheFileCurrent) {
   ScriptConsole console{path + " and more\n"};
   open_production_file(state, console, marking_clear(console));
   EXPECT_EQ(console.output(), "Enter file name:  ");
-  EXPECT_TRUE(state.production_file_open);
-  EXPECT_EQ(state.production_file_name, path);
+  EXPECT_TRUE(state.production_file_open());
+  EXPECT_EQ(state.production_file_label(), path);
   ASSERT_TRUE(state.production_file.has_value());
   EXPECT_EQ(state.production_file->read_real(), 1.0f);
   EXPECT_EQ(console.pending_input(), "");
@@ -360,8 +341,8 @@ TEST(OpenProductionFile, AFailedOpenKeepsTheEarlierFile) {
   EXPECT_EQ(console.output(), "Enter file name:  [clear]\n\n   Unable to open " + missing + "!\n" +
                                   std::string(20, '\n') + kPressEnter);
   EXPECT_EQ(console.pending_input(), "");
-  EXPECT_TRUE(state.production_file_open);
-  EXPECT_EQ(state.production_file_name, path);
+  EXPECT_TRUE(state.production_file_open());
+  EXPECT_EQ(state.production_file_label(), path);
   ASSERT_TRUE(state.production_file.has_value());
   EXPECT_EQ(state.production_file->read_real(), 5.0f);
 
@@ -418,7 +399,6 @@ TEST(ViewProductionFile, ListsOneProductionToALine) {
       const std::string path = temp_path("view.pro");
       write_file(path, *c.file);
       state.production_file = TextReader::open(path);
-      state.production_file_open = true;
     }
     ScriptConsole console{c.enters};
     view_production_file(state, console);

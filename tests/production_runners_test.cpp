@@ -23,8 +23,6 @@ void open_production(SimulatorState& state, const std::string& path, const std::
   write_file(path, text);
   state.production_file = TextReader::open(path);
   ASSERT_TRUE(state.production_file.has_value());
-  state.production_file_open = true;
-  state.production_file_name = path;
 }
 
 // Eight inputs, the second production over two lines, words after both.
@@ -42,7 +40,7 @@ TEST(ProductionsFromFile, BreaksAfterTheSeventhValueOnScreenAndInTheLog) {
   ASSERT_TRUE(log.open(log_path));
   ScriptConsole console{"\n"};
 
-  productions_from_file(state, console, true, log);
+  productions_from_file(state, console, log);
 
   // Values have no separator of their own: -2.00000 touches -3.00000.
   EXPECT_EQ(console.output(),
@@ -76,8 +74,9 @@ TEST(ProductionsFromFile, WritesNothingToALogThatIsOff) {
   const std::string log_path = temp_path("off.log");
   LogFile log;
   ASSERT_TRUE(log.open(log_path));
+  log.close();  // saving switched OFF again
   ScriptConsole console{"\n"};
-  productions_from_file(state, console, false, log);
+  productions_from_file(state, console, log);
   EXPECT_EQ(read_file(log_path), "");
 }
 
@@ -129,7 +128,7 @@ TEST(ProductionsFromFile, PausesWhenTheLineCountPassesEighteen) {
     LogFile log;
     // Each pause and the end wait for an Enter of their own.
     ScriptConsole console{repeated("\n", c.pauses + 1)};
-    productions_from_file(state, console, false, log);
+    productions_from_file(state, console, log);
     EXPECT_EQ(console.output(), "\f" + c.screen);
     EXPECT_EQ(console.pending_input(), "");
   }
@@ -152,7 +151,7 @@ TEST(ProductionsFromFile, DosLineEndsAndTheEndMarkReadLikeAPlainFile) {
       LogFile log;
       EXPECT_TRUE(log.open(log_path));
       ScriptConsole console{"\n"};
-      productions_from_file(state, console, true, log);
+      productions_from_file(state, console, log);
       screen = console.output();
     }
     log_text = read_file(log_path);
@@ -181,7 +180,7 @@ TEST(ProductionsFromFile, AnUnreadableNumberCountsAsZeroAndTheRunEnds) {
   LogFile log;
   ASSERT_TRUE(log.open(log_path));
   ScriptConsole console{"\n"};
-  productions_from_file(state, console, true, log);
+  productions_from_file(state, console, log);
   EXPECT_EQ(read_file(log_path),
             "  1.00000  0.00000  0.00000\n  0.73106  0.50000  0.50000\n\n"
             "  4.00000  5.00000  6.00000\n  0.98201  0.99331  0.99753\n\n"
@@ -196,11 +195,11 @@ TEST(ProductionsFromFile, RunsFromTheStartEveryTime) {
   open_production(state, path, "0\n");
   LogFile log;
   ScriptConsole first{"\n"};
-  productions_from_file(state, first, false, log);
+  productions_from_file(state, first, log);
   // The file as it now stands is read again from its start.
   write_file(path, "0\n0\n");
   ScriptConsole second{"\n"};
-  productions_from_file(state, second, false, log);
+  productions_from_file(state, second, log);
   EXPECT_EQ(second.output(), "\f" + repeated(zero_production(1), 2) + kToContinue);
 }
 
@@ -230,7 +229,7 @@ TEST(ProductionsFromFile, RefusesWithoutANetworkOrAProductionFile) {
     if (c.file) open_production(state, temp_path("blank.pro"), " \n\t\n  \n");
     LogFile log;
     ScriptConsole console{"\n"};
-    productions_from_file(state, console, false, log);
+    productions_from_file(state, console, log);
     EXPECT_EQ(console.output(), c.screen);
     EXPECT_EQ(console.pending_input(), "");
   }
@@ -251,7 +250,7 @@ TEST(ProductionsFromKeyboard, BreaksTheScreenAfterEveryEighthValueButNeverTheLog
   ASSERT_TRUE(log.open(log_path));
   ScriptConsole console{"-3 -2 -1 0 1 2 3 4\ny\n0.5 0.25\n-0.5 -0.25 1e-1 2E0 0 7\nn\nrest\n"};
 
-  productions_from_keyboard(state, console, true, log);
+  productions_from_keyboard(state, console, log);
 
   EXPECT_EQ(console.output(),
             keyboard_screen(" 0.04743 0.11920 0.26894 0.50000 0.73106 0.88080 0.95257 0.98201") +
@@ -273,7 +272,7 @@ TEST(ProductionsFromKeyboard, SurplusAndUnreadableInputIsReadByTheQuestion) {
   // "abc" gives the node 0 and stays pending: the question meets it first.
   ScriptConsole console{"abc n\n"};
   LogFile log;
-  productions_from_keyboard(state, console, false, log);
+  productions_from_keyboard(state, console, log);
   EXPECT_EQ(console.output(),
             "\fThere are 1 input nodes, please give the input values.\n\nInput vector:  "
             "\noutput vector:   0.50000\n\n\nDo you want more productions?  (y/n): "
@@ -285,7 +284,7 @@ TEST(ProductionsFromKeyboard, RefusesWithoutANetwork) {
   SimulatorState state;
   ScriptConsole console{"\n"};
   LogFile log;
-  productions_from_keyboard(state, console, true, log);
+  productions_from_keyboard(state, console, log);
   EXPECT_EQ(console.output(),
             "\n\n\nA NETWORK has to be specified before doing productions." + std::string(20, '\n') + kPressEnter);
 }
@@ -309,7 +308,7 @@ TEST(ProductionsFromKeyboard, EndOfInputLeavesEveryFinishedProductionOnDisk) {
     LogFile log;
     ASSERT_TRUE(log.open(log_path));
     ScriptConsole console{c.script};
-    EXPECT_THROW(productions_from_keyboard(state, console, true, log), InputEnded);
+    EXPECT_THROW(productions_from_keyboard(state, console, log), InputEnded);
     // Still open, yet already on disk.
     EXPECT_EQ(read_file(log_path), c.log);
   }
@@ -324,7 +323,7 @@ TEST(ProductionsFromKeyboard, ALogThatCannotBeWrittenDoesNotStopTheRun) {
     LogFile full;
     if (!full.open(log_path)) return std::string{"not opened"};
     ScriptConsole console{"1 0\ny\n0 1\nn\n"};
-    productions_from_keyboard(state, console, true, full);
+    productions_from_keyboard(state, console, full);
     const std::optional<LogFailure> failure = full.take_failure();
     return console.output() + (failure ? "|" + failure->reason : "|no failure") +
            (full.is_open() ? "|open" : "|closed") + "|" + read_file(log_path);
@@ -332,7 +331,7 @@ TEST(ProductionsFromKeyboard, ALogThatCannotBeWrittenDoesNotStopTheRun) {
 
   LogFile none;
   ScriptConsole without_log{"1 0\ny\n0 1\nn\n"};
-  productions_from_keyboard(state, without_log, false, none);
+  productions_from_keyboard(state, without_log, none);
   // The same screens; the failure waits for the menu, the log is closed and empty.
   EXPECT_EQ(with_log, without_log.output() + "|File too large|closed|");
 }
@@ -346,13 +345,12 @@ TEST(ProductionsFromFile, TheSampleFileHoldsTheFourXorInputs) {
   set_paired_network(state, 2);
   state.production_file = TextReader::open(std::string{BPNET_EXAMPLES_DIR} + "/xor.pro");
   ASSERT_TRUE(state.production_file.has_value());
-  state.production_file_open = true;
   const std::string log_path = temp_path("xor.log");
   {
     LogFile log;
     ASSERT_TRUE(log.open(log_path));
     ScriptConsole console{"\n"};
-    productions_from_file(state, console, true, log);
+    productions_from_file(state, console, log);
   }
   EXPECT_EQ(read_file(log_path),
             "  0.00000  0.00000\n  0.50000  0.50000\n\n"

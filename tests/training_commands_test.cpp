@@ -24,21 +24,19 @@ class LoadTrainingSet : public testing::Test {
  protected:
   LoadTrainingSet() {
     make_layers(state.network, {2, 2, 1});
-    state.network_defined = true;
     // An earlier set, to see whether it survives.
     state.training_set = {{{9, 9}, {9}}};
-    state.training_set_loaded = true;
     state.training_file_name = "old.trn";
   }
   void expect_earlier_set_kept() {
-    EXPECT_TRUE(state.training_set_loaded);
+    EXPECT_TRUE(state.training_set_loaded());
     EXPECT_EQ(state.training_file_name, "old.trn");
     ASSERT_EQ(state.training_set.size(), 1u);
     EXPECT_EQ(state.training_set[0].targets, std::vector<float>{9});
   }
   void expect_no_set() {
-    EXPECT_FALSE(state.training_set_loaded);
-    EXPECT_EQ(state.training_file_name, "empty");
+    EXPECT_FALSE(state.training_set_loaded());
+    EXPECT_EQ(state.training_file_label(), "empty");
     EXPECT_TRUE(state.training_set.empty());
   }
   SimulatorState state;
@@ -50,7 +48,7 @@ TEST_F(LoadTrainingSet, LoadsTheFileAndTakesItsName) {
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fEnter the file name of the training set: ");
   EXPECT_EQ(console.pending_input(), "\n");  // the menu's next read skips it
-  EXPECT_TRUE(state.training_set_loaded);
+  EXPECT_TRUE(state.training_set_loaded());
   EXPECT_EQ(state.training_file_name, path);
   ASSERT_EQ(state.training_set.size(), 4u);
   EXPECT_EQ(state.training_set[2].inputs, (std::vector<float>{1, 0}));
@@ -68,7 +66,7 @@ TEST_F(LoadTrainingSet, ASetTooLargeForTheMemoryIsRefusedAndTheEarlierOneKept) {
   const std::string outcome = with_memory_room(std::size_t{16} << 20, [this, &path] {
     ScriptConsole console{path + " rest\n\nafter\n"};
     load_training_set(state, console);
-    const bool kept = state.training_set_loaded && state.training_file_name == "old.trn" &&
+    const bool kept = state.training_set_loaded() && state.training_file_name == "old.trn" &&
                       state.training_set.size() == 1 && state.training_set[0].targets == std::vector<float>{9};
     return console.output() + "|" + console.pending_input() + "|" + (kept ? "kept" : "changed");
   });
@@ -78,7 +76,7 @@ TEST_F(LoadTrainingSet, ASetTooLargeForTheMemoryIsRefusedAndTheEarlierOneKept) {
 }
 
 TEST_F(LoadTrainingSet, WithoutANetworkRefusesAndKeepsTheEarlierSet) {
-  state.network_defined = false;
+  state.network.clear();
   ScriptConsole console{"\nxor.trn\n"};
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fA network has to be SPECIFIED before opening a training set." + lines(20) +
@@ -88,12 +86,12 @@ TEST_F(LoadTrainingSet, WithoutANetworkRefusesAndKeepsTheEarlierSet) {
 }
 
 TEST_F(LoadTrainingSet, ANetworkWithoutInputOrOutputNodesIsRefused) {
-  for (bool has_layers : {true, false}) {
-    SCOPED_TRACE(has_layers ? "empty layers" : "no layer");
-    if (has_layers) {
+  for (bool hidden_layer : {true, false}) {
+    SCOPED_TRACE(hidden_layer ? "empty outer layers" : "one empty layer");
+    if (hidden_layer) {
       make_layers(state.network, {0, 3, 0});
     } else {
-      state.network.clear();
+      make_layers(state.network, {0});
     }
     ScriptConsole console{"\n"};
     load_training_set(state, console);

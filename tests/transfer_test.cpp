@@ -57,7 +57,7 @@ TEST(ForwardPass, SumsNewestEdgeFirstAndAddsTheThreshold) {
   node_at(network, 1, 2).activation = 3.0f;
   Node& out = node_at(network, 2, 1);
   out.threshold = 0.125f;
-  forward_pass(network, 1.0f, 0);
+  forward_pass(network, {1.0f, 0});
   // Newest edge first: -0.5 * 3, then 0.25 * 1, then the threshold.
   const float sum = static_cast<float>(static_cast<float>(0.25 * 1.0 + static_cast<float>(-0.5 * 3.0)) + 0.125);
   EXPECT_EQ(out.activation, transfer(sum, 1.0f, 0));
@@ -68,12 +68,12 @@ TEST(ForwardPass, ANodeWithoutEdgesGetsTheTransferOfItsThreshold) {
   Network network;
   make_layers(network, {1, 1});
   node_at(network, 2, 1).threshold = -1.25f;
-  forward_pass(network, 1.0f, 0);
+  forward_pass(network, {1.0f, 0});
   EXPECT_EQ(node_at(network, 2, 1).activation, transfer(-1.25f, 1.0f, 0));
   Network single;
   make_layers(single, {2});
   node_at(single, 1, 1).activation = 0.75f;
-  forward_pass(single, 1.0f, 0);
+  forward_pass(single, {1.0f, 0});
   EXPECT_EQ(node_at(single, 1, 1).activation, 0.75f);
 }
 

@@ -157,7 +157,6 @@ const std::string kPairPause = "\nMore training pairs coming, press 'enter':  \f
 
 TEST(ViewTrainingSet, NinthValueGoesOnAContinuationLine) {
   SimulatorState state;
-  state.training_set_loaded = true;
   state.training_set = {{{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, -0.9f}, {1.0f}},
                         {{12.3456f}, {}}};
   ScriptConsole console{"\n"};
@@ -221,7 +220,6 @@ TEST(ViewTrainingSet, PausesAfterAScreenfulOfPairsButNotAfterTheLast) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimulatorState state;
-    state.training_set_loaded = true;
     state.training_set = c.set;
     ScriptConsole console{"\n\n\n"};
     view_training_set(state, console);

@@ -1,17 +1,18 @@
-// The main menu: the program itself. It owns three values of its own that
+// src/app, the top layer: the program itself. main, start-up and this menu
+// reach every command folder; nothing includes app.
+//
+// The main menu: the program itself. It owns two values of its own that
 // live for the whole run and are passed to the training commands.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "text/console.h"
 #include "state/state.h"
 
 struct MainMenuValues {
   std::int16_t epochs_to_run = 0;
-  std::int16_t converge = 0;
-  std::string converge_text = "OFF";
+  std::int16_t converge = 0;  // 1 while training runs until the error converges
 };
 
 // Sets the defaults, shows the title screen, then draws the menu and runs

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "text/dialogue.h"
+#include "text/pause.h"
 
 void show_title_screen(Console& console) {
   console.clear_screen();
@@ -11,16 +12,13 @@ void show_title_screen(Console& console) {
   print_newlines(console, 3);
   print_spaces(console, 17);
   console.write("batch learning with momentum and adaptive eta\n");
-  print_newlines(console, 15);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 15);
 }
 
 bool confirm_quit(SimulatorState& state, Console& console) {
   console.clear_screen();
   console.write("Are you sure you want to quit? ");
   if (!ask_yes_no(console)) return false;
-  // The flag and the name stay as they are; only the file is closed.
-  if (state.production_file_open) state.production_file.reset();
+  state.production_file.reset();
   return true;
 }

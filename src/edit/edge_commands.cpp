@@ -5,17 +5,18 @@
 // were, so the next training step's momentum sees the edit.
 #include "edit/edge_commands.h"
 
-#include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "text/dialogue.h"
+#include "text/number_syntax.h"
+#include "text/pause.h"
 
 namespace {
 
 using Answer = std::optional<long long>;
 
 struct UnitQuestions {
+  const char* heading;
   const char* source_layer;
   const char* source_node;
   int newlines_between;
@@ -23,14 +24,30 @@ struct UnitQuestions {
   const char* target_node;
 };
 
+// Layer and node numbers are 16-bit: an answer outside that range names no
+// node, rather than wrapping onto one.
+bool names_a_number(const Answer& answer) { return answer && fits_16_bits(*answer); }
+
+Node* find_unit(const Network& network, const Answer& layer, const Answer& node) {
+  if (!names_a_number(layer) || !names_a_number(node)) return nullptr;
+  return find_node(network, static_cast<int>(*layer), static_cast<int>(*node));
+}
+
 struct UnitAnswers {
   Answer source_layer, source_node, target_layer, target_node;
+
+  Node* source(const Network& network) const { return find_unit(network, source_layer, source_node); }
+  Node* target(const Network& network) const { return find_unit(network, target_layer, target_node); }
 };
 
-// Asks the four questions in turn. Once an answer is not a number, the later
-// questions are neither asked nor read and their answers stay empty; the text
-// stays pending for the failure screen's pause to discard with its line.
+// On a cleared screen under the heading, asks the four questions in turn.
+// Once an answer is not a number, the later questions are neither asked nor
+// read and their answers stay empty; the text stays pending for the failure
+// screen's pause to discard with its line.
 UnitAnswers ask_units(Console& console, const UnitQuestions& questions) {
+  console.clear_screen();
+  console.write(questions.heading);
+  print_newlines(console, 2);
   UnitAnswers answers;
   bool answering = true;
   auto ask = [&](const char* prompt) -> Answer {
@@ -48,38 +65,22 @@ UnitAnswers ask_units(Console& console, const UnitQuestions& questions) {
   return answers;
 }
 
-// Layer and node numbers are 16-bit: an answer outside that range names no
-// node, rather than wrapping onto one.
-bool names_a_number(const Answer& answer) {
-  return answer && *answer >= std::numeric_limits<std::int16_t>::min() &&
-         *answer <= std::numeric_limits<std::int16_t>::max();
-}
-
-Node* find_unit(const Network& network, const Answer& layer, const Answer& node) {
-  if (!names_a_number(layer) || !names_a_number(node)) return nullptr;
-  return find_node(network, static_cast<int>(*layer), static_cast<int>(*node));
-}
-
 void press_enter_after_check(Console& console, const char* advice, int newlines) {
   console.write(advice);
-  print_newlines(console, newlines);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);  // the rest of the line that held the last answer
-  wait_for_enter(console);  // the user's Enter
+  // The rest of the line that held the last answer goes first.
+  pause_for_enter(console, newlines, PendingLine::discard);
 }
 
 }  // namespace
 
 void add_edge(SimulatorState& state, Console& console) {
-  console.clear_screen();
-  console.write("Enter the units that the edge will connect.");
-  print_newlines(console, 2);
-  const UnitAnswers units = ask_units(console, {"Layer number of source unit:   ",
+  const UnitAnswers units = ask_units(console, {"Enter the units that the edge will connect.",
+                                                "Layer number of source unit:   ",
                                                 "Number of source unit:         ", 1,
                                                 "Layer number of target unit:   ",
                                                 "Number of target unit:         "});
-  Node* target = find_unit(state.network, units.target_layer, units.target_node);
-  Node* source = find_unit(state.network, units.source_layer, units.source_node);
+  Node* target = units.target(state.network);
+  Node* source = units.source(state.network);
 
   if (target == nullptr || source == nullptr) {
     print_newlines(console, 6);
@@ -106,21 +107,17 @@ void add_edge(SimulatorState& state, Console& console) {
       wait_for_enter(console);
     }
   }
-  print_newlines(console, 2);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 2);
 }
 
 void delete_edge(SimulatorState& state, Console& console) {
-  console.clear_screen();
-  console.write("Enter the description of the units to be disconnected.");
-  print_newlines(console, 2);
-  const UnitAnswers units = ask_units(console, {"Enter layer number of source unit:  ",
+  const UnitAnswers units = ask_units(console, {"Enter the description of the units to be disconnected.",
+                                                "Enter layer number of source unit:  ",
                                                 "Enter number of source unit:        ", 1,
                                                 "Enter layer number of target unit:  ",
                                                 "Enter number of target unit:        "});
-  Node* target = find_unit(state.network, units.target_layer, units.target_node);
-  Node* source = find_unit(state.network, units.source_layer, units.source_node);
+  Node* target = units.target(state.network);
+  Node* source = units.source(state.network);
 
   if (target != nullptr && source != nullptr) {
     // The newest edge from source to target leaves both lists; without one
@@ -135,14 +132,12 @@ void delete_edge(SimulatorState& state, Console& console) {
 }
 
 void change_edge_weight(SimulatorState& state, Console& console) {
-  console.clear_screen();
-  console.write("Enter the units the edge is connecting.");
-  print_newlines(console, 2);
-  const UnitAnswers units = ask_units(console, {"Layer number of source unit:  ",
+  const UnitAnswers units = ask_units(console, {"Enter the units the edge is connecting.",
+                                                "Layer number of source unit:  ",
                                                 "Number of source node:        ", 2,
                                                 "Layer number of target unit:  ",
                                                 "Number of target unit:        "});
-  Node* source = find_unit(state.network, units.source_layer, units.source_node);
+  Node* source = units.source(state.network);
   if (source == nullptr) {
     print_newlines(console, 2);
     console.write("The source node could not be found.\n");

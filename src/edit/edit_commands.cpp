@@ -9,33 +9,10 @@
 #include "edit/views.h"
 #include "network/memory.h"
 #include "text/dialogue.h"
+#include "text/menu.h"
+#include "text/pause.h"
 
 namespace {
-
-using EditCommand = void (*)(SimulatorState&, Console&);
-
-struct EditMenuEntry {
-  char letter;
-  EditCommand run;
-};
-
-constexpr EditMenuEntry kEditMenu[] = {
-    {'n', add_node},
-    {'r', remove_node},
-    {'e', add_edge},
-    {'d', delete_edge},
-    {'c', change_edge_weight},
-    {'w', [](SimulatorState& s, Console& c) { view_weights(s, c); }},
-    {'a', [](SimulatorState& s, Console& c) { view_activations(s, c); }},
-    {'t', [](SimulatorState& s, Console& c) { view_training_set(s, c); }},
-};
-
-const EditMenuEntry* find_entry(char letter) {
-  for (const EditMenuEntry& entry : kEditMenu) {
-    if (entry.letter == letter) return &entry;
-  }
-  return nullptr;
-}
 
 void refuse_without_network(Console& console) {
   console.clear_screen();
@@ -45,9 +22,7 @@ void refuse_without_network(Console& console) {
   console.write("in advance.\n");
   print_spaces(console, 10);
   console.write("Choose 'b' in the main menu to specify a network.");
-  print_newlines(console, 15);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 15);
 }
 
 // Node or edge command on the left, a view on the right of three rows.
@@ -80,10 +55,7 @@ Layer* read_layer(SimulatorState& state, Console& console) {
     print_newlines(console, 4);
     print(console, "There are only %d layers in the ", layers);
     console.write("network, try again.");
-    print_newlines(console, 18);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
-    wait_for_enter(console);
+    pause_for_enter(console, 18, PendingLine::discard);
     return nullptr;
   }
   Layer* layer = state.network.first_layer;
@@ -96,10 +68,7 @@ Layer* read_layer(SimulatorState& state, Console& console) {
 void refuse_for_memory(Console& console, bool line_pending) {
   print_newlines(console, 4);
   console.write("Not enough memory for the new node; nothing has changed.");
-  print_newlines(console, 18);
-  console.write("Press 'enter' to continue:  ");
-  if (line_pending) wait_for_enter(console);
-  wait_for_enter(console);
+  pause_for_enter(console, 18, line_pending ? PendingLine::discard : PendingLine::none);
 }
 
 // Takes the layer's last node, which has no edges, out of its list.
@@ -122,21 +91,24 @@ Node* last_node_of(const Layer& layer) {
 }  // namespace
 
 void edit_and_view_menu(SimulatorState& state, Console& console) {
-  if (!state.network_defined) {
+  if (!state.network_defined()) {
     refuse_without_network(console);
     return;
   }
-  while (true) {
-    draw_menu(console);
-    char letter = read_command_letter(console);
-    while (letter != 'q' && find_entry(letter) == nullptr) {
-      console.write("Enter one of (n r e d c w a t q):  ");
-      letter = read_command_letter(console);
-    }
-    console.clear_screen();
-    if (letter == 'q') return;
-    find_entry(letter)->run(state, console);
-  }
+  const MenuCommand commands[] = {
+      {'n', [&] { add_node(state, console); }},
+      {'r', [&] { remove_node(state, console); }},
+      {'e', [&] { add_edge(state, console); }},
+      {'d', [&] { delete_edge(state, console); }},
+      {'c', [&] { change_edge_weight(state, console); }},
+      {'w', [&] { view_weights(state, console); }},
+      {'a', [&] { view_activations(state, console); }},
+      {'t', [&] { view_training_set(state, console); }},
+  };
+  run_menu(console, {.draw = [&] { draw_menu(console); },
+                     .ask_again = "Enter one of (n r e d c w a t q):  ",
+                     .commands = commands,
+                     .clear_after_letter = true});
 }
 
 void add_node(SimulatorState& state, Console& console) {
@@ -146,7 +118,7 @@ void add_node(SimulatorState& state, Console& console) {
   // All or nothing: should memory run out, the node and its edges go again.
   const Network::Mark mark = state.network.mark();
   if (!made_within_memory([&] {
-        append_nodes(state.network, layer, 1, state.initial_threshold, state.initial_activation);
+        append_nodes(state.network, layer, 1, 0.0f, 0.0f);
       })) {
     refuse_for_memory(console, true);
     return;
@@ -187,10 +159,7 @@ void remove_node(SimulatorState& state, Console& console) {
     // network as it is.
     print_newlines(console, 4);
     print(console, "There are no nodes left in layer %d.", int{layer->number});
-    print_newlines(console, 18);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
-    wait_for_enter(console);
+    pause_for_enter(console, 18, PendingLine::discard);
     return;
   }
   unlink_edges_into(state.network, node);

@@ -1,3 +1,6 @@
+// src/edit, a command folder: changing the network in memory by hand and
+// showing it. It stands on state, network and text.
+//
 // Main-menu command "e": the edit-and-view menu, and its two node commands.
 // The edge commands live in edge_commands.h, the listings in views.h.
 #pragma once

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/dialogue.h"
+#include "text/pause.h"
 
 namespace {
 
@@ -43,10 +44,8 @@ void view_weights(const SimulatorState& state, Console& console) {
         print_spaces(console, 4);
         print(console, "%11.5f%9d%7d\n", double{edge->weight}, int{edge->target->number},
               int{edge->target->layer_number});
-        if (line_count >= 19) {
-          console.write("\nMore weights to come, press 'enter':  ");
-          wait_for_enter(console);
-          console.clear_screen();
+        if (line_count > kPageLines) {
+          pause_for_next_page(console, "More weights to come");
           print_spaces(console, 7);
           console.write("Layers   Node     Weight     Node   Layer\n\n");
           line_count = 0;
@@ -57,8 +56,7 @@ void view_weights(const SimulatorState& state, Console& console) {
     }
     ++line_count;  // the empty line that opens the next layer's block
   }
-  console.write("\n\nPress 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 2);
 }
 
 void view_activations(const SimulatorState& state, Console& console) {
@@ -71,14 +69,13 @@ void view_activations(const SimulatorState& state, Console& console) {
     }
     console.write("\n");
   }
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 0);
 }
 
 void view_training_set(const SimulatorState& state, Console& console) {
   console.clear_screen();
   int line_count = 0;
-  if (!state.training_set_loaded) {
+  if (!state.training_set_loaded()) {
     print_newlines(console, 7);
     print_spaces(console, 10);
     console.write("A TRAINING SET has to be SPECIFIED to view it.\n");
@@ -96,17 +93,13 @@ void view_training_set(const SimulatorState& state, Console& console) {
       show_vector(console, pairs[i].targets, line_count);
       console.write("\n\n");
       line_count += 2;
-      if (line_count > 18 && i + 1 < pairs.size()) {
+      if (line_count > kPageLines && i + 1 < pairs.size()) {
         line_count = 0;
-        print_newlines(console, 1);
-        console.write("More training pairs coming, press 'enter':  ");
-        wait_for_enter(console);
-        console.clear_screen();
+        pause_for_next_page(console, "More training pairs coming");
       } else {
         ++line_count;
       }
     }
   }
-  console.write("\n\nPress 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 2);
 }

@@ -570,12 +570,15 @@ bool compile_outgoing(LayerForm& layer, const LayerForm& after, const NodePlaces
 }  // namespace
 
 std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
-                                                 float amplitude, std::int16_t symmetric,
+                                                 const TransferSettings& settings,
                                                  const EngineOptions& options) {
-  if (!options.compiled || set.empty() || !std::isfinite(amplitude) || amplitude == 0.0f) return nullptr;
+  if (!options.compiled || set.empty() || !std::isfinite(settings.amplitude) ||
+      settings.amplitude == 0.0f) {
+    return nullptr;
+  }
   auto form = std::make_unique<CompiledTrainer::Form>();
   form->set = &set;
-  form->shape = {amplitude, symmetric};
+  form->shape = settings;
   form->kernels = &select_kernels(options.kernel);
 
   NodePlaces places;

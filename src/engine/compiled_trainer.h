@@ -1,3 +1,6 @@
+// src/engine, under the command folders: the fast training engine that
+// learning runs when it can vouch for the bits. It stands on network only.
+//
 // The compiled training engine: the network copied into flat per-layer
 // arrays and trained over blocks of pairs, giving the same bits as the
 // record-walking engine of learning/backprop.h.
@@ -23,6 +26,7 @@
 #include "network/learning_parameters.h"
 #include "network/network.h"
 #include "network/training_set.h"
+#include "network/transfer.h"
 
 class CompiledTrainer {
  public:
@@ -66,5 +70,5 @@ class CompiledTrainer {
 };
 
 std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
-                                                 float amplitude, std::int16_t symmetric,
+                                                 const TransferSettings& settings,
                                                  const EngineOptions& options = {});

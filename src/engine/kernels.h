@@ -10,11 +10,10 @@
 #include <cstdint>
 
 #include "engine/engine_options.h"
+#include "network/transfer.h"
 
-struct TransferShape {
-  float amplitude;
-  std::int16_t symmetric;
-};
+// The transfer settings, handed to the kernels by value.
+using TransferShape = TransferSettings;
 
 struct Kernels {
   const char* name;

@@ -85,19 +85,18 @@ void adapt_learning_rate(const Network& network, LearningParameters& parameters,
   adapt_to_dot_product(dot, parameters, previous_dot_product);
 }
 
-void accumulate_epoch(const Network& network, const TrainingSet& set, float amplitude,
-                      std::int16_t symmetric) {
+void accumulate_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings) {
   for (const TrainingPair& pair : set) {
     present_inputs(network, pair.inputs);
-    forward_pass(network, amplitude, symmetric);
+    forward_pass(network, settings);
     present_targets(network, pair.targets);
-    backpropagate_pattern(network, amplitude);
+    backpropagate_pattern(network, settings.amplitude);
   }
 }
 
-void run_epoch(const Network& network, const TrainingSet& set, float amplitude,
-               std::int16_t symmetric, LearningParameters& parameters, float& previous_dot_product) {
-  accumulate_epoch(network, set, amplitude, symmetric);
+void run_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings,
+               LearningParameters& parameters, float& previous_dot_product) {
+  accumulate_epoch(network, set, settings);
   update_weights(network, parameters.eta, parameters.alpha);
   adapt_learning_rate(network, parameters, previous_dot_product);
 }

@@ -13,6 +13,7 @@
 
 #include "network/learning_parameters.h"
 #include "network/network.h"
+#include "network/transfer.h"
 #include "network/training_set.h"
 
 
@@ -49,9 +50,8 @@ void adapt_learning_rate(const Network& network, LearningParameters& parameters,
 
 
 // Forward and backward pass of every pair in list order, accumulating.
-void accumulate_epoch(const Network& network, const TrainingSet& set, float amplitude,
-                      std::int16_t symmetric);
+void accumulate_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings);
 
 // One whole epoch: accumulate, update_weights, adapt_learning_rate.
-void run_epoch(const Network& network, const TrainingSet& set, float amplitude,
-               std::int16_t symmetric, LearningParameters& parameters, float& previous_dot_product);
+void run_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings,
+               LearningParameters& parameters, float& previous_dot_product);

@@ -16,24 +16,24 @@ void present_inputs(const Network& network, const std::vector<float>& inputs) {
   }
 }
 
-float compute_error(const Network& network, const TrainingSet& set, float amplitude,
-                    std::int16_t symmetric, const EngineOptions& options) {
-  if (auto compiled = compile_trainer(network, set, amplitude, symmetric, options)) {
+float compute_error(const Network& network, const TrainingSet& set, const TransferSettings& settings,
+                    const EngineOptions& options) {
+  if (auto compiled = compile_trainer(network, set, settings, options)) {
     const std::optional<float> error = compiled->compute_error();
     compiled->write_back();
     if (error) return *error;
   }
-  return compute_error_on_records(network, set, amplitude, symmetric);
+  return compute_error_on_records(network, set, settings);
 }
 
-float compute_error_on_records(const Network& network, const TrainingSet& set, float amplitude,
-                               std::int16_t symmetric) {
+float compute_error_on_records(const Network& network, const TrainingSet& set,
+                               const TransferSettings& settings) {
   float sum = 0.0f;
   const Layer* output = last_layer(network);
   if (output == nullptr) return sum;
   for (const TrainingPair& pair : set) {
     present_inputs(network, pair.inputs);
-    forward_pass(network, amplitude, symmetric);
+    forward_pass(network, settings);
     const Node* node = output->first_node;
     for (std::size_t k = 0; node != nullptr && k < pair.targets.size(); ++k, node = node->next) {
       const double difference = double{pair.targets[k]} - double{node->activation};

@@ -7,6 +7,7 @@
 
 #include "engine/engine_options.h"
 #include "network/network.h"
+#include "network/transfer.h"
 #include "network/training_set.h"
 
 // Puts the values on the first layer's activations, node by node in list
@@ -26,9 +27,9 @@ void present_inputs(const Network& network, const std::vector<float>& inputs);
 //
 // Measured by the compiled engine when it can vouch for the bits (see
 // engine/compiled_trainer.h), on the records otherwise.
-float compute_error(const Network& network, const TrainingSet& set, float amplitude,
-                    std::int16_t symmetric, const EngineOptions& options = {});
+float compute_error(const Network& network, const TrainingSet& set, const TransferSettings& settings,
+                    const EngineOptions& options = {});
 
 // The same measure, always walking the records.
-float compute_error_on_records(const Network& network, const TrainingSet& set, float amplitude,
-                               std::int16_t symmetric);
+float compute_error_on_records(const Network& network, const TrainingSet& set,
+                               const TransferSettings& settings);

@@ -11,10 +11,6 @@
 
 namespace {
 
-LearningParameters parameters_of(const SimulatorState& state) {
-  return {state.eta, state.alpha, state.eta_bound, state.eta_increase_rate};
-}
-
 // The engine of one training run: the compiled one, compiled once, while it
 // can vouch for its bits; the records from the first epoch or error it
 // cannot, after it has written back what it had done.
@@ -22,7 +18,7 @@ class EpochEngine {
  public:
   EpochEngine(SimulatorState& state, const EngineOptions& options)
       : state_(state),
-        compiled_(compile_trainer(state.network, state.training_set, state.amplitude, state.symmetric,
+        compiled_(compile_trainer(state.network, state.training_set, state.transfer,
                                   options)) {}
 
   void adapt(LearningParameters& parameters, float& previous_dot_product) {
@@ -36,7 +32,7 @@ class EpochEngine {
   void epoch(LearningParameters& parameters, float& previous_dot_product) {
     if (compiled_ && compiled_->run_epoch(parameters, previous_dot_product)) return;
     hand_over();
-    run_epoch(state_.network, state_.training_set, state_.amplitude, state_.symmetric, parameters,
+    run_epoch(state_.network, state_.training_set, state_.transfer, parameters,
               previous_dot_product);
   }
 
@@ -49,8 +45,7 @@ class EpochEngine {
       if (error) return *error;
       hand_over();
     }
-    return compute_error_on_records(state_.network, state_.training_set, state_.amplitude,
-                                    state_.symmetric);
+    return compute_error_on_records(state_.network, state_.training_set, state_.transfer);
   }
 
   // Everything into the records; the engine is not used afterwards.
@@ -85,7 +80,7 @@ int convergence_column(float error) {
 bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error) {
   return show_convergence_bar(
       state, console, previous_error,
-      compute_error_on_records(state.network, state.training_set, state.amplitude, state.symmetric));
+      compute_error_on_records(state.network, state.training_set, state.transfer));
 }
 
 bool show_convergence_bar(const SimulatorState& state, Console& console, float& previous_error,
@@ -104,21 +99,17 @@ std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t 
   float previous_error = 100.0f;
   std::int16_t epoch = 0;
   bool go_on = true;
-  LearningParameters parameters = parameters_of(state);
-  engine.adapt(parameters, previous_dot_product);
-  state.eta = parameters.eta;
-  state.alpha = parameters.alpha;
+  // eta and alpha in the state are the ones training adapts.
+  engine.adapt(state.learning, previous_dot_product);
   while (epoch < epochs_to_run && go_on && (watch == nullptr || watch->carry_on(epoch))) {
-    engine.epoch(parameters, previous_dot_product);
-    state.eta = parameters.eta;
-    state.alpha = parameters.alpha;
+    engine.epoch(state.learning, previous_dot_product);
     ++epoch;
     if (epoch % kReportEvery != 0) continue;
     const float error = engine.error(epoch < epochs_to_run);
     if (converge != 0) {
       go_on = show_convergence_bar(state, console, previous_error, error);
     } else {
-      console.write(progress_line(epoch, state.eta, error));
+      console.write(progress_line(epoch, state.learning.eta, error));
     }
   }
   engine.finish();

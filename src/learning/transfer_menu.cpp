@@ -4,6 +4,8 @@
 
 #include "learning/learning_commands.h"
 #include "text/dialogue.h"
+#include "text/menu.h"
+#include "text/pause.h"
 
 namespace {
 
@@ -22,11 +24,11 @@ void draw_transfer_menu(const SimulatorState& state, Console& console) {
   print_spaces(console, 14);
   console.write("     STATUS:");
   print_spaces(console, 4);
-  print(console, "     M:          %-6.2f\n", double{state.amplitude});
+  print(console, "     M:          %-6.2f\n", double{state.transfer.amplitude});
   print_spaces(console, 30);
-  print(console, "     Symmetry:  %4s\n\n", state.symmetry_text.c_str());
+  print(console, "     Symmetry:  %4s\n\n", on_off(state.transfer.symmetric != 0));
   print_spaces(console, 14);
-  print(console, "     OFF:  bounded between f(x) = 0.0, %-6.2f\n", double{state.amplitude});
+  print(console, "     OFF:  bounded between f(x) = 0.0, %-6.2f\n", double{state.transfer.amplitude});
   print_spaces(console, 14);
   console.write("     ON:   symmetric about the 'x' axis.\n\n");
   print_newlines(console, 5);
@@ -37,14 +39,21 @@ void draw_transfer_menu(const SimulatorState& state, Console& console) {
 // amplitude kept. The typed line is still pending: one wait discards it, the
 // next waits for the user.
 void refuse_zero_amplitude(const SimulatorState& state, Console& console) {
-  print(console, "\nThe amplitude M must not be 0; it stays %.2f.\n", double{state.amplitude});
-  print_newlines(console, 20);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-  wait_for_enter(console);
+  print(console, "\nThe amplitude M must not be 0; it stays %.2f.\n", double{state.transfer.amplitude});
+  pause_for_enter(console, 20, PendingLine::discard);
 }
 
 }  // namespace
+
+void set_amplitude(SimulatorState& state, Console& console) {
+  const std::optional<float> amplitude = ask_amplitude(console);
+  if (!amplitude) return;  // not a number: M stays, the text is read next
+  if (*amplitude == 0.0f) {
+    refuse_zero_amplitude(state, console);
+  } else {
+    state.transfer.amplitude = *amplitude;
+  }
+}
 
 std::optional<float> ask_amplitude(Console& console) {
   console.clear_screen();
@@ -53,34 +62,15 @@ std::optional<float> ask_amplitude(Console& console) {
 }
 
 void toggle_symmetry(SimulatorState& state) {
-  if (state.symmetric != 0) {
-    state.symmetric = 0;
-    state.symmetry_text = "OFF";
-  } else {
-    state.symmetric = 1;
-    state.symmetry_text = "ON";
-  }
+  state.transfer.symmetric = state.transfer.symmetric != 0 ? 0 : 1;
 }
 
 void transfer_function_menu(SimulatorState& state, Console& console) {
-  while (true) {
-    draw_transfer_menu(state, console);
-    char letter = read_command_letter(console);
-    while (letter != 'm' && letter != 's' && letter != 'q') {
-      console.write("Enter one of these letters (m, s, q):  ");
-      letter = read_command_letter(console);
-    }
-    if (letter == 'q') return;
-    if (letter == 's') {
-      toggle_symmetry(state);
-      continue;
-    }
-    const std::optional<float> amplitude = ask_amplitude(console);
-    if (!amplitude) continue;  // not a number: M stays, the text is read next
-    if (*amplitude == 0.0f) {
-      refuse_zero_amplitude(state, console);
-    } else {
-      state.amplitude = *amplitude;
-    }
-  }
+  const MenuCommand commands[] = {
+      {'m', [&] { set_amplitude(state, console); }},
+      {'s', [&] { toggle_symmetry(state); }},
+  };
+  run_menu(console, {.draw = [&] { draw_transfer_menu(state, console); },
+                     .ask_again = "Enter one of these letters (m, s, q):  ",
+                     .commands = commands});
 }

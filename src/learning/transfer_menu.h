@@ -10,6 +10,10 @@
 // which case the text stays pending.
 std::optional<float> ask_amplitude(Console& console);
 
+// "m": asks for the amplitude and sets it; an amplitude of 0 is refused
+// with a pause and the old one kept, text that is not a number stays pending.
+void set_amplitude(SimulatorState& state, Console& console);
+
 // ON becomes OFF, anything else (OFF, or a 2 from a file) becomes ON.
 void toggle_symmetry(SimulatorState& state);
 

@@ -1,3 +1,7 @@
+// src/network, the ground beside text: the network model, the transfer
+// function, the learning rule's parameters and the random generator; it
+// includes no other folder and prints nothing.
+//
 // The network in memory: layers of nodes, nodes joined by edges, and the
 // list operations the rest of the program uses. Layers and nodes lie in
 // creation order and are numbered from 1; every edge list runs from the

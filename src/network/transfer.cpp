@@ -19,7 +19,7 @@ float transfer_slope(float y, float amplitude) {
   return round_to_stored(ratio * (1.0 - ratio));
 }
 
-void forward_pass(const Network& network, float amplitude, std::int16_t symmetric) {
+void forward_pass(const Network& network, const TransferSettings& settings) {
   if (network.first_layer == nullptr) return;
   for (const Layer* layer = network.first_layer->next; layer != nullptr; layer = layer->next) {
     for (Node* node = layer->first_node; node != nullptr; node = node->next) {
@@ -28,7 +28,7 @@ void forward_pass(const Network& network, float amplitude, std::int16_t symmetri
         sum = round_to_stored(double{edge->weight} * double{edge->source->activation} + double{sum});
       }
       sum = round_to_stored(double{sum} + double{node->threshold});
-      node->activation = transfer(sum, amplitude, symmetric);
+      node->activation = transfer(sum, settings.amplitude, settings.symmetric);
     }
   }
 }

@@ -35,6 +35,8 @@ class LogFile {
   // A close that fails is a failure like a write that fails.
   void close();
   bool is_open() const { return descriptor_ >= 0; }
+  // The name it was last opened under.
+  const std::string& path() const { return path_; }
 
   // Nothing happens while the log is closed.
   void write(std::string_view text);

@@ -3,12 +3,13 @@
 #include "productions/production_commands.h"
 
 #include <optional>
-#include <string_view>
 
 #include "network/network.h"
 #include "productions/production_runners.h"
 #include "text/file_identity.h"
 #include "text/dialogue.h"
+#include "text/menu.h"
+#include "text/pause.h"
 
 namespace {
 
@@ -16,18 +17,16 @@ namespace {
 // fill 64 columns of the 80.
 constexpr int kListedPerLine = 8;
 
-bool is_menu_letter(char letter) { return std::string_view{"psfvkq"}.find(letter) != std::string_view::npos; }
-
-void draw_production_menu(const SimulatorState& state, const std::string& log_switch_text,
-                          const std::string& log_file_name, Console& console) {
+// Saving is ON exactly while the log is open, and the save file is its name.
+void draw_production_menu(const SimulatorState& state, const LogFile& log_file, Console& console) {
   console.clear_screen();
   print_newlines(console, 5);
   console.write("                             PRODUCTION MENU");
   print_newlines(console, 3);
-  print(console, "   (s)  Save productions (on/off): %3s     ", log_switch_text.c_str());
-  print(console, "        Save file:     %s\n", log_file_name.c_str());
+  print(console, "   (s)  Save productions (on/off): %3s     ", on_off(log_file.is_open()));
+  print(console, "        Save file:     %s\n", log_file.is_open() ? log_file.path().c_str() : kNoFileName);
   console.write("   (p)  Specify/change productions file    ");
-  print(console, "        Current file:  %s\n", state.production_file_name.c_str());
+  print(console, "        Current file:  %s\n", state.production_file_label().c_str());
   console.write("   (v)  View production file.\n");
   console.write("   (f)  Do productions from file.\n");
   console.write("   (k)  Do productions from keyboard.\n");
@@ -36,28 +35,14 @@ void draw_production_menu(const SimulatorState& state, const std::string& log_sw
   console.write("Enter command letter:  ");
 }
 
-// The end of every listing screen: a pause for a fresh Enter.
-void finish_listing(Console& console) {
-  print_newlines(console, 2);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-}
-
 // A log that could not be written is closed by then: the screen says why,
 // once, and saving is OFF unless another log has been opened since.
-void report_log_failure(Console& console, LogFile& log_file, std::string& log_switch_text,
-                        std::string& log_file_name, bool& log_open) {
+void report_log_failure(Console& console, LogFile& log_file) {
   const std::optional<LogFailure> failure = log_file.take_failure();
   if (!failure) return;
   console.clear_screen();
   print(console, "There are problems writing file %s: %s.", failure->file.c_str(), failure->reason.c_str());
-  print_newlines(console, 22);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-  if (log_file.is_open()) return;
-  log_file_name = "empty";
-  log_switch_text = "OFF";
-  log_open = false;
+  pause_for_enter(console, 22);
 }
 
 // What the file of that name is to the program when it is one of the files
@@ -66,11 +51,11 @@ void report_log_failure(Console& console, LogFile& log_file, std::string& log_sw
 const char* file_in_use(const SimulatorState& state, const std::string& name) {
   const std::optional<FileIdentity> file = identity_of(name);
   if (!file) return nullptr;
-  if (state.production_file_open && state.production_file && state.production_file->identity() == file) {
+  if (state.production_file_open() && state.production_file->identity() == file) {
     return "it is the production file";
   }
-  if (state.network_defined && state.network_file == file) return "it holds the network";
-  if (state.training_set_loaded && state.training_file == file) return "it holds the training set";
+  if (state.network_defined() && state.network_file == file) return "it holds the network";
+  if (state.training_set_loaded() && state.training_file == file) return "it holds the training set";
   return nullptr;
 }
 
@@ -79,7 +64,7 @@ void refuse_listing(Console& console, const char* reason) {
   print_spaces(console, 10);
   console.write(reason);
   print_newlines(console, 16);
-  finish_listing(console);
+  pause_for_enter(console, 2);
 }
 
 }  // namespace
@@ -90,42 +75,27 @@ void production_menu(SimulatorState& state, Console& console) {
 
 void production_menu(SimulatorState& state, Console& console, const ClearCommand& clear_command) {
   // The log lives only for this visit; log_file closes it on every way out.
-  std::string log_file_name = "empty";
-  std::string log_switch_text = "OFF";
-  bool log_open = false;
   LogFile log_file;
 
-  while (true) {
-    draw_production_menu(state, log_switch_text, log_file_name, console);
-    char letter = read_command_letter(console);
-    while (!is_menu_letter(letter)) {
-      console.write("\nEnter one letter (p s v f k q):  ");
-      letter = read_command_letter(console);
-    }
-    console.clear_screen();
-    switch (letter) {
-      case 's':
-        switch_save_productions(state, console, log_switch_text, log_file_name, log_open, log_file);
-        break;
-      case 'p':
-        open_production_file(state, console, clear_command);
-        break;
-      case 'v':
-        view_production_file(state, console);
-        break;
-      case 'f':
-        productions_from_file(state, console, log_open, log_file);
-        break;
-      case 'k':
-        productions_from_keyboard(state, console, log_open, log_file);
-        break;
-      default:  // 'q'
-        log_file.close();
-        report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
-        return;
-    }
-    report_log_failure(console, log_file, log_switch_text, log_file_name, log_open);
-  }
+  const auto report = [&] { report_log_failure(console, log_file); };
+  const MenuCommand commands[] = {
+      {'s', [&] { switch_save_productions(state, console, log_file); }},
+      {'p', [&] { open_production_file(state, console, clear_command); }},
+      {'v', [&] { view_production_file(state, console); }},
+      {'f', [&] { productions_from_file(state, console, log_file); }},
+      {'k', [&] { productions_from_keyboard(state, console, log_file); }},
+  };
+  run_menu(console, {.draw = [&] { draw_production_menu(state, log_file, console); },
+                     .ask_again = "\nEnter one letter (p s v f k q):  ",
+                     .commands = commands,
+                     .clear_after_letter = true,
+                     .quit =
+                         [&] {
+                           log_file.close();
+                           report();
+                           return true;
+                         },
+                     .after_command = report});
 }
 
 void open_production_file(SimulatorState& state, Console& console, const ClearCommand& clear_command) {
@@ -135,61 +105,44 @@ void open_production_file(SimulatorState& state, Console& console, const ClearCo
   if (auto file = TextReader::open(name)) {
     // The file it replaces is closed here, as the old reader goes.
     state.production_file = std::move(file);
-    state.production_file_open = true;
-    state.production_file_name = name;
     return;
   }
   clear_command();
   print_newlines(console, 2);
   print(console, "   Unable to open %s!\n", name.c_str());
-  print_newlines(console, 20);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 20);
 }
 
-void switch_save_productions(const SimulatorState& state, Console& console, std::string& log_switch_text,
-                             std::string& log_file_name, bool& log_open, LogFile& log_file) {
+void switch_save_productions(const SimulatorState& state, Console& console, LogFile& log_file) {
   console.clear_screen();
   console.write("Save productions in a file?");
   if (!ask_yes_no(console)) {
-    log_file_name = "empty";
-    log_switch_text = "OFF";
     log_file.close();
-    log_open = false;
     return;
   }
   console.write("\nEnter file name to save productions:  ");
-  log_file_name = read_word(console);
+  const std::string log_file_name = read_word(console);
   wait_for_enter(console);
   // Looked at before anything is opened: opening the log empties the file.
   const char* in_use = file_in_use(state, log_file_name);
   // open() closes the earlier log first: it is written no more either way.
-  if (in_use == nullptr && log_file.open(log_file_name)) {
-    log_switch_text = "ON";
-    log_open = true;
-    return;
-  }
+  if (in_use == nullptr && log_file.open(log_file_name)) return;
   log_file.close();
   if (in_use != nullptr) {
     print(console, "There are problems opening file %s: %s.", log_file_name.c_str(), in_use);
   } else {
     print(console, "There are problems opening file %s.", log_file_name.c_str());
   }
-  log_file_name = "empty";
-  log_switch_text = "OFF";
-  log_open = false;
-  print_newlines(console, 22);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 22);
 }
 
 void view_production_file(SimulatorState& state, Console& console) {
-  if (!state.production_file_open || !state.production_file) {
+  if (!state.production_file_open()) {
     refuse_listing(console, "A production FILE has to be OPEN to inspect it.");
     return;
   }
   // Without a network there is no number of inputs to read a production by.
-  if (!state.network_defined) {
+  if (!state.network_defined()) {
     refuse_listing(console, "A NETWORK has to be specified to inspect the file.");
     return;
   }
@@ -211,5 +164,5 @@ void view_production_file(SimulatorState& state, Console& console) {
     lines += 2;
     pause_when_screen_full(console, lines);
   }
-  finish_listing(console);
+  pause_for_enter(console, 2);
 }

@@ -1,3 +1,7 @@
+// src/productions, a command folder: running input vectors through the
+// network from a file or the keyboard, and logging them. It stands on state,
+// network and text.
+//
 // Main-menu command "p": the production menu, with the production file, the
 // production log switch and the listing of the production file. The two
 // runners it calls live in production_runners.h.
@@ -20,7 +24,7 @@ void production_menu(SimulatorState& state, Console& console);
 void production_menu(SimulatorState& state, Console& console, const ClearCommand& clear_command);
 
 // Asks for a file name and makes that file the production file. When it
-// cannot be opened the earlier production file, its flag and its name stay.
+// cannot be opened the earlier production file stays open, with its name.
 void open_production_file(SimulatorState& state, Console& console, const ClearCommand& clear_command);
 
 // Asks whether to log, and for the log's name on y. Whatever the answer, a
@@ -28,8 +32,7 @@ void open_production_file(SimulatorState& state, Console& console, const ClearCo
 // regular file (new, or emptied) can be the log, and never one of the files
 // in use: the production file, the file the network was loaded from or last
 // saved to, the training set's file.
-void switch_save_productions(const SimulatorState& state, Console& console, std::string& log_switch_text,
-                             std::string& log_file_name, bool& log_open, LogFile& log_file);
+void switch_save_productions(const SimulatorState& state, Console& console, LogFile& log_file);
 
 // Lists the production file, one production (as many numbers as the network
 // has input nodes) to a line, eight numbers to a screen line.

@@ -6,11 +6,10 @@
 #include "network/network.h"
 #include "network/transfer.h"
 #include "text/dialogue.h"
+#include "text/pause.h"
 
 namespace {
 
-// Screen lines of a listing or a file run before it pauses.
-constexpr int kPageLines = 18;
 // The labels "Input vector:   " and "Output vector:  " are this wide, and so
 // is the indent of a continuation line.
 constexpr int kLabelWidth = 16;
@@ -20,19 +19,16 @@ constexpr int kLabelWidth = 16;
 // the keyboard leaves no half entry behind.
 class LogEntry {
  public:
-  LogEntry(bool log_open, LogFile& log_file) : log_open_(log_open), log_file_(log_file) {}
+  explicit LogEntry(LogFile& log_file) : log_file_(log_file) {}
 
   void add_value(float value) { text_ += printf_string(" %8.5f", double{value}); }
   void add(const char* text) { text_ += text; }
 
-  // Writes the entry, which reaches the system at once: nothing logged waits
-  // in a buffer while the user is asked something.
-  void commit() {
-    if (log_open_) log_file_.write(text_);
-  }
+  // Writes the entry when the log is open, and it reaches the system at
+  // once: nothing logged waits in a buffer while the user is asked something.
+  void commit() { log_file_.write(text_); }
 
  private:
-  bool log_open_;
   LogFile& log_file_;
   std::string text_;
 };
@@ -67,19 +63,17 @@ void after_typed_value(Console& console, int& position) {
 
 float read_production_value(TextReader& file) { return file.read_real().value_or(0.0f); }
 
-void productions_from_file(SimulatorState& state, Console& console, bool log_open, LogFile& log_file) {
+void productions_from_file(SimulatorState& state, Console& console, LogFile& log_file) {
   console.clear_screen();
-  const bool file_ready = state.production_file_open && state.production_file;
+  const bool file_ready = state.production_file_open();
   if (file_ready) state.production_file->rewind();
-  if (!state.network_defined || !file_ready) {
+  if (!state.network_defined() || !file_ready) {
     print_newlines(console, 3);
     console.write("A NETWORK and a PRODUCTION file have to be SPECIFED\n");
     console.write("before doing productions from a file.");
     print_newlines(console, 2);
     console.write("To specify a network choose 'b' at the main menu.");
-    print_newlines(console, 17);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
+    pause_for_enter(console, 17);
     return;
   }
 
@@ -87,7 +81,7 @@ void productions_from_file(SimulatorState& state, Console& console, bool log_ope
   const Network& network = state.network;
   int lines = 0;
   while (!file.at_end_of_file()) {
-    LogEntry entry{log_open, log_file};
+    LogEntry entry{log_file};
     console.write("Input vector:   ");
     ++lines;
     int position = 1;
@@ -97,7 +91,7 @@ void productions_from_file(SimulatorState& state, Console& console, bool log_ope
       entry.add_value(node->activation);
       after_listed_value(console, entry, node, position, lines);
     }
-    forward_pass(network, state.amplitude, state.symmetric);
+    forward_pass(network, state.transfer);
 
     console.write("\nOutput vector:  ");
     entry.add("\n");
@@ -120,20 +114,18 @@ void productions_from_file(SimulatorState& state, Console& console, bool log_ope
   wait_for_enter(console);
 }
 
-void productions_from_keyboard(SimulatorState& state, Console& console, bool log_open, LogFile& log_file) {
-  if (!state.network_defined) {
+void productions_from_keyboard(SimulatorState& state, Console& console, LogFile& log_file) {
+  if (!state.network_defined()) {
     print_newlines(console, 3);
     console.write("A NETWORK has to be specified before doing ");
     console.write("productions.");
-    print_newlines(console, 20);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
+    pause_for_enter(console, 20);
     return;
   }
 
   const Network& network = state.network;
   do {
-    LogEntry entry{log_open, log_file};
+    LogEntry entry{log_file};
     console.clear_screen();
     print(console, "There are %d input nodes, ", count_input_nodes(network));
     console.write("please give the input values.\n\n");
@@ -145,7 +137,7 @@ void productions_from_keyboard(SimulatorState& state, Console& console, bool log
       entry.add_value(node->activation);
       after_typed_value(console, position);
     }
-    forward_pass(network, state.amplitude, state.symmetric);
+    forward_pass(network, state.transfer);
 
     console.write("\n");
     console.write("output vector:  ");
@@ -165,10 +157,7 @@ void productions_from_keyboard(SimulatorState& state, Console& console, bool log
 
 void pause_when_screen_full(Console& console, int& lines) {
   if (lines > kPageLines) {
-    print_newlines(console, 1);
-    console.write("More productions coming, press 'enter':  ");
-    wait_for_enter(console);
-    console.clear_screen();
+    pause_for_next_page(console, "More productions coming");
     lines = 0;
   } else {
     ++lines;

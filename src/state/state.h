@@ -1,6 +1,8 @@
-// The one record of everything that outlives a single command, with every
-// default written here and nowhere else. One instance lives for the whole
-// run and is passed to every command.
+// The state layer: the one record of everything that outlives a single
+// command, which the commands and the application both include. It keeps
+// facts only; what the screens show of them (ON or OFF, "empty" for a file
+// that is not there) is worked out from them where it is shown. One instance
+// lives for the whole run and is passed to every command.
 #pragma once
 
 #include <bit>
@@ -8,35 +10,35 @@
 #include <optional>
 #include <string>
 
+#include "network/learning_parameters.h"
 #include "network/network.h"
+#include "network/training_set.h"
+#include "network/transfer.h"
 #include "text/file_identity.h"
 #include "text/text_reader.h"
-#include "network/training_set.h"
 
 // One unit in the last place below the float nearest 0.1; shows as 0.100000.
 constexpr float kDefaultTargetError = std::bit_cast<float>(0x3DCCCCCCu);
 
+// What the screens show for a file or a network that is not there.
+constexpr const char* kNoFileName = "empty";
+// The name of a network built here and not saved yet.
+constexpr const char* kUnnamedNetwork = "unnamed";
+// The name left after a build that was given no layer.
+constexpr const char* kNoLayersName = "EMPTY";
+
 struct SimulatorState {
-  // The network; its head is network.first_layer.
+  // The network; its head is network.first_layer, and there is a network
+  // exactly while it has one.
   Network network;
   std::int16_t layer_count = 0;  // as typed or read from a network file
-  bool network_defined = false;
-  std::string network_name = "empty";  // also the file name the network is saved to
-  std::string unnamed_text = "unnamed";
+  // Also the file name the network is saved to. It is kNoFileName or
+  // kNoLayersName while there is no network, after what left it so.
+  std::string network_name = kNoFileName;
   std::int16_t epochs_run = 0;
-  float initial_threshold = 0.0f;
-  float initial_activation = 0.0f;
 
-  // Transfer function.
-  float amplitude = 1.0f;
-  std::int16_t symmetric = 0;  // a file may hold 2: kept, shown as ON
-  std::string symmetry_text = "OFF";
-
-  // Learning.
-  float eta = 0.01f;
-  float alpha = 0.0f;
-  float eta_bound = 0.7f;
-  float eta_increase_rate = 0.01f;
+  TransferSettings transfer;
+  LearningParameters learning;
   float target_error = kDefaultTargetError;
   float error = 0.0f;
 
@@ -45,10 +47,9 @@ struct SimulatorState {
   float random_upper = 1.0f;
   float random_seed = 0.0f;  // set from the clock by set_defaults
 
-  // Training set.
+  // The training set, never empty once read, and the name it was read from.
   TrainingSet training_set;
-  bool training_set_loaded = false;
-  std::string training_file_name = "empty";
+  std::string training_file_name;
 
   // The file the network was loaded from or last saved to, and the file the
   // training set was read from; the production log never takes their place.
@@ -57,9 +58,17 @@ struct SimulatorState {
 
   // Productions: the production file stays open from the moment it is
   // chosen until the program ends.
-  std::string production_file_name = "empty";
   std::optional<TextReader> production_file;
-  bool production_file_open = false;
+
+  bool network_defined() const { return network.first_layer != nullptr; }
+  bool training_set_loaded() const { return !training_set.empty(); }
+  bool production_file_open() const { return production_file.has_value(); }
+
+  // The names the menus show: the file's, or kNoFileName.
+  std::string training_file_label() const { return training_set_loaded() ? training_file_name : kNoFileName; }
+  std::string production_file_label() const {
+    return production_file_open() ? production_file->name() : kNoFileName;
+  }
 
   // A weight drawn from the generator within the current interval.
   float random_weight();

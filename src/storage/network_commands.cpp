@@ -9,32 +9,31 @@
 #include "network/memory.h"
 #include "storage/network_file.h"
 #include "text/dialogue.h"
+#include "text/number_syntax.h"
+#include "text/pause.h"
 
 namespace {
 
-constexpr long long kHighestCount = 32767;
-
 NetworkParameters parameters_of(const SimulatorState& state) {
   return {.layer_count = state.layer_count,
-          .eta = state.eta,
-          .alpha = state.alpha,
+          .eta = state.learning.eta,
+          .alpha = state.learning.alpha,
           .epochs_run = state.epochs_run,
-          .symmetric = state.symmetric,
-          .amplitude = state.amplitude,
-          .eta_increase_rate = state.eta_increase_rate,
-          .eta_bound = state.eta_bound};
+          .symmetric = state.transfer.symmetric,
+          .amplitude = state.transfer.amplitude,
+          .eta_increase_rate = state.learning.eta_increase_rate,
+          .eta_bound = state.learning.eta_bound};
 }
 
 void take_parameters(SimulatorState& state, const NetworkParameters& p) {
   state.layer_count = p.layer_count;
-  state.eta = p.eta;
-  state.alpha = p.alpha;
+  state.learning.eta = p.eta;
+  state.learning.alpha = p.alpha;
   state.epochs_run = p.epochs_run;
-  state.symmetric = p.symmetric;
-  state.symmetry_text = p.symmetric != 0 ? "ON" : "OFF";
-  state.amplitude = p.amplitude;
-  state.eta_increase_rate = p.eta_increase_rate;
-  state.eta_bound = p.eta_bound;
+  state.transfer.symmetric = p.symmetric;
+  state.transfer.amplitude = p.amplitude;
+  state.learning.eta_increase_rate = p.eta_increase_rate;
+  state.learning.eta_bound = p.eta_bound;
 }
 
 // Writes the prompt and reads a 16-bit count; anything else is discarded
@@ -43,7 +42,7 @@ int ask_count(Console& console, const std::string& prompt) {
   while (true) {
     console.write(prompt);
     const std::optional<long long> count = read_integer(console);
-    if (count && *count >= -kHighestCount - 1 && *count <= kHighestCount) {
+    if (count && fits_16_bits(*count)) {
       return static_cast<int>(*count);
     }
     discard_line(console);
@@ -71,18 +70,15 @@ void restore_build_settings(SimulatorState& state, const BuildSettings& settings
 
 // The pause after a refused file: the rest of the line with the typed name
 // is discarded, then the user presses Enter.
-void pause_after_typed_name(Console& console) {
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
-  wait_for_enter(console);
+void pause_after_typed_name(Console& console, int padding_newlines) {
+  pause_for_enter(console, padding_newlines, PendingLine::discard);
 }
 
 // Whatever went wrong, the result is no network at all.
 void leave_no_network(SimulatorState& state) {
   state.network.clear();
-  state.network_name = "empty";
+  state.network_name = kNoFileName;
   state.epochs_run = 0;
-  state.network_defined = false;
 }
 
 }  // namespace
@@ -93,10 +89,7 @@ bool ask_layers(SimulatorState& state, Console& console, Network& network) {
   print_newlines(console, 1);
   if (layers < 1) {
     console.write("\nThere should be at least one layer, ABORTED.\n");
-    print_newlines(console, 22);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
-    wait_for_enter(console);
+    pause_for_enter(console, 22, PendingLine::discard);
     return false;
   }
   create_layers(network, layers);
@@ -107,7 +100,7 @@ bool ask_layers(SimulatorState& state, Console& console, Network& network) {
       console.write("\nThere must be at least one node.\n\n");
       nodes = ask_count(console, prompt);
     }
-    append_nodes(network, layer, nodes, state.initial_threshold, state.initial_activation);
+    append_nodes(network, layer, nodes, 0.0f, 0.0f);
   }
   return true;
 }
@@ -143,23 +136,20 @@ void open_network_file(SimulatorState& state, Console& console) {
     result = FileError{};
     print(console, "Unable to load %s, try again.\n", name.c_str());
     console.write("Not enough memory for this network; nothing has changed.\n");
-    print_newlines(console, 21);
-    pause_after_typed_name(console);
+    pause_after_typed_name(console, 21);
     return;
   }
   state.network_name = name;
   if (!opened) {
     print(console, "Unable to open %s, try again.\n", state.network_name.c_str());
     leave_no_network(state);
-    print_newlines(console, 22);
-    pause_after_typed_name(console);
+    pause_after_typed_name(console, 22);
     return;
   }
   state.network_file = identity;
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
     state.network = std::move(loaded->network);
-    state.network_defined = true;
     return;
   }
   const FileError& error = std::get<FileError>(result);
@@ -167,8 +157,7 @@ void open_network_file(SimulatorState& state, Console& console) {
   print(console, "Line %d: expected %s, found %s.\n", error.line, error.expected.c_str(),
         error.found.c_str());
   leave_no_network(state);
-  print_newlines(console, 21);
-  pause_after_typed_name(console);
+  pause_after_typed_name(console, 21);
 }
 
 bool write_network(SimulatorState& state, Console& console, bool name_line_pending) {
@@ -192,16 +181,13 @@ bool write_network(SimulatorState& state, Console& console, bool name_line_pendi
   } else {
     console.write("Error in openning the file, try again");
   }
-  print_newlines(console, 22);
-  console.write("Press 'enter' to continue:  ");
-  if (name_line_pending) wait_for_enter(console);
-  wait_for_enter(console);
+  pause_for_enter(console, 22, name_line_pending ? PendingLine::discard : PendingLine::none);
   return false;
 }
 
 void build_or_load_network(SimulatorState& state, Console& console) {
   console.clear_screen();
-  if (state.network_defined) {
+  if (state.network_defined()) {
     print(console, "%s is in memory, do you want to save it? ", state.network_name.c_str());
     // The user asked to keep it: a save that failed leaves it in memory, with
     // its name and parameters, to be saved under another name.
@@ -230,26 +216,20 @@ void build_or_load_network(SimulatorState& state, Console& console) {
     restore_build_settings(state, before);
     // The line that held the last number typed is still pending.
     console.write("\nNot enough memory for this network, ABORTED; nothing has changed.\n");
-    print_newlines(console, 22);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
-    wait_for_enter(console);
+    pause_for_enter(console, 22, PendingLine::discard);
     return;
   }
   // The old network is dropped here; with no layer typed there is none.
   state.network = std::move(network);
-  state.network_defined = defined;
-  state.network_name = defined ? "unnamed" : "EMPTY";
+  state.network_name = defined ? kUnnamedNetwork : kNoLayersName;
   state.epochs_run = 0;
 }
 
 void save_network_command(SimulatorState& state, Console& console) {
   console.clear_screen();
-  if (!state.network_defined) {
+  if (!state.network_defined()) {
     console.write("a network has to be defined before saving it.\n");
-    print_newlines(console, 20);
-    console.write("Press 'enter' to continue:  ");
-    wait_for_enter(console);
+    pause_for_enter(console, 20);
     return;
   }
   console.write("Enter name for file to save network:  ");

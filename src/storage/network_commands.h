@@ -1,3 +1,6 @@
+// src/storage, a command folder: the network file and the commands that
+// build, load and save networks. It stands on state, network and text.
+//
 // Main-menu commands that make and keep networks: "b" builds or loads one,
 // "s" saves the network in memory under a typed name. The steps of "b" are
 // declared too, so that each can be driven on its own.
@@ -28,7 +31,7 @@ void connect_all_random(SimulatorState& state, Network& network);
 
 // Asks for a file name and loads the network in it; the name becomes the
 // network's name. A file that cannot be opened or does not hold a network
-// leaves none: network_defined false, the name "empty", epochs_run 0. A
+// leaves none: no layers, the name "empty", epochs_run 0. A
 // network too large for the memory is refused and changes nothing.
 void open_network_file(SimulatorState& state, Console& console);
 

@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "storage/temporary_file.h"
+#include "text/number_syntax.h"
 #include "text/text_format.h"
 
 namespace {
-
-constexpr long long kInt16Lowest = -32768;
-constexpr long long kInt16Highest = 32767;
 
 // Reads the fields of a network file one by one. The first field that
 // cannot be read ends the reading: every read after it fails at once, and
@@ -30,15 +28,15 @@ class FieldReader {
  public:
   explicit FieldReader(TextReader& in) : in_(in) {}
 
-  // An integer from lowest to 32767.
-  bool integer(std::int16_t& value, std::string_view what, long long lowest = kInt16Lowest) {
+  // A 16-bit integer no lower than lowest.
+  bool integer(std::int16_t& value, std::string_view what, long long lowest = kLowest16Bit) {
     if (error) return false;
     const std::optional<long long> number = in_.read_integer();
     if (!number) return fail_here(what);
-    if (*number < lowest || *number > kInt16Highest) {
+    if (!fits_16_bits(*number) || *number < lowest) {
       const bool beyond_long_long = *number == LLONG_MIN || *number == LLONG_MAX;
       fail(printf_string("%.*s from %lld to %lld", static_cast<int>(what.size()), what.data(), lowest,
-                  kInt16Highest),
+                  kHighest16Bit),
            beyond_long_long ? "a number far beyond that range" : printf_string("%lld", *number));
       return false;
     }

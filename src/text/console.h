@@ -1,3 +1,7 @@
+// src/text, the ground of the screens: the console, the dialogue helpers,
+// pauses and menus, the number grammar, text files and formatting. It
+// includes no other folder and knows nothing of networks.
+//
 // Every byte the user types or sees passes through a Console: the program
 // binds it to standard input and output, tests to a script and a string.
 // The console knows nothing of dialogues; the reading rules live in dialogue.h.
@@ -102,7 +106,6 @@ class ScriptConsole final : public Console {
   void clear_screen() override { output_.push_back('\f'); }
   void note(std::string_view line) override { notes_.append(line).push_back('\n'); }
   const std::string& output() const { return output_; }
-  void clear_output() { output_.clear(); }
   // The notes, each with its line end.
   const std::string& notes() const { return notes_; }
   // What is left of the script, looked-ahead bytes included.

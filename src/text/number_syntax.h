@@ -5,13 +5,20 @@
 // except where the network file reads back what printf wrote (below).
 #pragma once
 
-#include <cerrno>
-#include <climits>
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+
+// Counts, layer and node numbers and epochs are 16-bit: an integer outside
+// this range is refused where it is typed or read, never wrapped.
+constexpr long long kLowest16Bit = std::numeric_limits<std::int16_t>::min();
+constexpr long long kHighest16Bit = std::numeric_limits<std::int16_t>::max();
+inline bool fits_16_bits(long long value) { return value >= kLowest16Bit && value <= kHighest16Bit; }
 
 inline bool is_blank(int byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f';
@@ -60,13 +67,52 @@ std::size_t number_length(Peek peek_text, bool real) {
 
 // The value of an integer's text; beyond the range of long long it sticks at
 // the nearest end, which every caller refuses as out of range anyway.
-inline long long integer_value(const std::string& text) {
-  errno = 0;
-  return std::strtoll(text.c_str(), nullptr, 10);
+inline long long integer_value(std::string_view text) {
+  const bool negative = text.front() == '-';
+  if (text.front() == '+') text.remove_prefix(1);  // from_chars takes no plus sign
+  long long value = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range) {
+    return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+  }
+  return value;
 }
 
-// Text straight to single precision, as %f does: one rounding, not two.
-inline float real_value(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+// Whether the text of a nonzero real that a float cannot hold lies above
+// the largest float rather than below the smallest: the place of its first
+// nonzero digit plus its exponent is the power of ten it starts at, which
+// for such a text is above 38 or below -45.
+inline bool beyond_largest_float(std::string_view text) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    if (digits.front() == '+') digits.remove_prefix(1);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc{}) {
+      exponent = digits.front() == '-' ? -1'000'000 : 1'000'000;  // far beyond either way
+    }
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  const long long place = first < point ? static_cast<long long>(point - first) - 1
+                                        : static_cast<long long>(point) - static_cast<long long>(first);
+  return place + std::clamp(exponent, -1'000'000LL, 1'000'000LL) >= 0;
+}
+
+// Text straight to single precision, as %f does: one rounding, not two. A
+// text beyond the largest float is an infinity, one below the smallest
+// subnormal a zero, each with the text's sign.
+inline float real_value(std::string_view text) {
+  const bool negative = text.front() == '-';
+  if (text.front() == '+') text.remove_prefix(1);
+  float value = 0.0f;
+  if (std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general).ec ==
+      std::errc::result_out_of_range) {
+    value = beyond_largest_float(text) ? std::numeric_limits<float>::infinity() : 0.0f;
+    return negative ? -value : value;
+  }
+  return value;
+}
 
 // The words printf's %f writes for a value that is not finite, read back by
 // the network file only: an optional sign, then "inf" or "nan" in any case,

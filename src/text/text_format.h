@@ -9,3 +9,6 @@
 
 // The same with the arguments already gathered.
 std::string vprintf_string(const char* format, std::va_list args);
+
+// How a switch shows on a screen.
+inline const char* on_off(bool on) { return on ? "ON" : "OFF"; }

@@ -3,6 +3,7 @@
 
 #include "network/memory.h"
 #include "text/dialogue.h"
+#include "text/pause.h"
 #include "training/training_file.h"
 
 namespace {
@@ -10,26 +11,19 @@ namespace {
 // One line, then the pause; the menu's command line is already consumed.
 void refuse(Console& console, const char* text) {
   console.write(text);
-  print_newlines(console, 20);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 20);
 }
 
 // The file name's line is still pending: one wait discards it, the next one
 // waits for the user.
 void pause_after_name(Console& console) {
-  print_newlines(console, 22);
-  wait_for_enter(console);
-  console.write("Press 'enter' to continue:  ");
-  wait_for_enter(console);
+  pause_for_enter(console, 22, PendingLine::discard_before_prompt);
 }
 
 // No training set is left behind.
 void fail(SimulatorState& state, Console& console, const std::string& message) {
   print(console, "%s\n", message.c_str());
-  state.training_file_name = "empty";
   state.training_set.clear();
-  state.training_set_loaded = false;
   pause_after_name(console);
 }
 
@@ -37,7 +31,7 @@ void fail(SimulatorState& state, Console& console, const std::string& message) {
 
 void load_training_set(SimulatorState& state, Console& console) {
   console.clear_screen();
-  if (!state.network_defined) {
+  if (!state.network_defined()) {
     refuse(console, "A network has to be SPECIFIED before opening a training set.");
     return;
   }
@@ -76,7 +70,6 @@ void load_training_set(SimulatorState& state, Console& console) {
     return;
   }
   state.training_set = std::move(*result.set);
-  state.training_set_loaded = true;
   state.training_file_name = name;
   state.training_file = file->identity();
 }

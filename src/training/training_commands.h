@@ -1,3 +1,6 @@
+// src/training, a command folder: the training-set file and the command that
+// loads it. It stands on state, network and text.
+//
 // Main-menu command "t": load a training set from a file.
 #pragma once
 

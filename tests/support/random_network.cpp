@@ -111,8 +111,8 @@ std::string first_difference(const SimulatorState& a, const SimulatorState& b) {
   const auto check = [&](const std::string& what, float x, float y) {
     if (found.empty() && !same(x, y)) found = what + ": " + bits(x) + " against " + bits(y);
   };
-  check("eta", a.eta, b.eta);
-  check("alpha", a.alpha, b.alpha);
+  check("eta", a.learning.eta, b.learning.eta);
+  check("alpha", a.learning.alpha, b.learning.alpha);
   const auto la = nodes_of(a.network);
   const auto lb = nodes_of(b.network);
   if (la.size() != lb.size()) return "layer count";
