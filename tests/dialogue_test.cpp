@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "support/files.h"
 #include "support/peak_memory.h"
+#include "support/test_folder.h"
 #include "text/number_syntax.h"
 #include "text/text_reader.h"
 
@@ -207,9 +209,7 @@ TEST(TextReader, SkipLineStopsBeforeTheLineEnd) {
 namespace {
 
 TEST(TextReader, OpensOnlyRegularFilesAndNeverWaitsOnAPipe) {
-  const std::string folder = testing::TempDir() + "/text_reader_special";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::string folder = fresh_folder().string();
   const std::string pipe = folder + "/pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   EXPECT_FALSE(TextReader::open(pipe).has_value());  // no writer: refused at once
@@ -217,7 +217,7 @@ TEST(TextReader, OpensOnlyRegularFilesAndNeverWaitsOnAPipe) {
   EXPECT_FALSE(TextReader::open(folder).has_value());
   EXPECT_FALSE(TextReader::open(folder + "/missing").has_value());
   const std::string plain = folder + "/plain";
-  std::ofstream{plain} << "1 2\n";
+  write_file(plain, "1 2\n");
   auto reader = TextReader::open(plain);
   ASSERT_TRUE(reader.has_value());
   EXPECT_EQ(reader->read_integer(), 1);
@@ -299,9 +299,7 @@ TEST(LongInput, ATypedLineIsNeverHeldWhole) {
 }
 
 TEST(LongInput, AFileIsReadInPieces) {
-  const std::string folder = testing::TempDir() + "/long_input_files";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::string folder = fresh_folder().string();
   // Head, then kLong copies of one byte, then tail.
   const auto make = [&folder](const std::string& name, const std::string& head, char fill, const std::string& tail) {
     const std::string path = folder + "/" + name;

@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/network_builder.h"
 #include "support/size_limit.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -1,37 +1,18 @@
-// Shared by the production tests: temporary files, a network whose outputs
-// show which input went where, and the production menu's screen.
+// Shared by the production tests: a network whose outputs show which input
+// went where, and the production menu's screen; their files come from
+// tests/support.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "network/network.h"
 #include "text/console.h"
 #include "state/state.h"
+#include "support/files.h"
 #include "support/network_builder.h"
+#include "support/test_folder.h"
 
 namespace production_testing {
-
-// A file name under the test folder, unique to the running test.
-inline std::string temp_path(const std::string& name) {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + test->test_suite_name() + "_" + test->name() + "_" + name;
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Two layers of n nodes, input k joined to output k with weight 1 and every
 // threshold 0: output k is the sigmoid of input k, so a value that goes to

@@ -15,6 +15,7 @@
 
 #include "storage/network_file.h"
 #include "support/files.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 

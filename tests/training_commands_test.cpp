@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/network_builder.h"
 #include "support/size_limit.h"
+#include "support/test_folder.h"
 
 namespace {
 
 std::string lines(int count) { return std::string(static_cast<std::size_t>(count), '\n'); }
 
-// A file under the test's temporary folder, named after the test.
-std::string write_file(const std::string& text) {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string path = testing::TempDir() + info->test_suite_name() + "_" + info->name() + ".trn";
-  std::ofstream(path, std::ios::binary) << text;
+// A training-set file in the test's own folder.
+std::string set_file(const std::string& text) {
+  const std::string path = temp_path("set.trn");
+  write_file(path, text);
   return path;
 }
 
@@ -44,7 +43,7 @@ class LoadTrainingSet : public testing::Test {
 };
 
 TEST_F(LoadTrainingSet, LoadsTheFileAndTakesItsName) {
-  const std::string path = write_file("0 0 0\r\n0 1 1\r\n1 0 1\r\n1 1 0\r\n\x1a");
+  const std::string path = set_file("0 0 0\r\n0 1 1\r\n1 0 1\r\n1 1 0\r\n\x1a");
   ScriptConsole console{path + "\n"};
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fEnter the file name of the training set: ");
@@ -62,7 +61,7 @@ TEST_F(LoadTrainingSet, ASetTooLargeForTheMemoryIsRefusedAndTheEarlierOneKept) {
   if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
   std::string pairs;
   for (int i = 0; i < 300000; ++i) pairs += "0 1 1\n";
-  const std::string path = write_file(pairs);
+  const std::string path = set_file(pairs);
   pairs = std::string{};
   const std::string outcome = with_memory_room(std::size_t{16} << 20, [this, &path] {
     ScriptConsole console{path + " rest\n\nafter\n"};
@@ -105,7 +104,7 @@ TEST_F(LoadTrainingSet, ANetworkWithoutInputOrOutputNodesIsRefused) {
 }
 
 TEST_F(LoadTrainingSet, AFileThatCannotBeOpenedLeavesNoSet) {
-  const std::string path = testing::TempDir() + "no-such-folder/xor.trn";
+  const std::string path = temp_path("no-such-folder/xor.trn");
   ScriptConsole console{path + " rest of line\n\nmore"};
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fEnter the file name of the training set: Unable to open " + path + "\n" +
@@ -115,7 +114,7 @@ TEST_F(LoadTrainingSet, AFileThatCannotBeOpenedLeavesNoSet) {
 }
 
 TEST_F(LoadTrainingSet, TextThatIsNotANumberLeavesNoSet) {
-  const std::string path = write_file("0 0 0\n0 1 one\n");
+  const std::string path = set_file("0 0 0\n0 1 one\n");
   ScriptConsole console{path + "\n\n"};
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fEnter the file name of the training set: Unable to read " + path +
@@ -126,7 +125,7 @@ TEST_F(LoadTrainingSet, TextThatIsNotANumberLeavesNoSet) {
 }
 
 TEST_F(LoadTrainingSet, ASecondLoadReplacesTheFirst) {
-  const std::string path = write_file("1 2 3\n");
+  const std::string path = set_file("1 2 3\n");
   ScriptConsole console{path + "\n"};
   load_training_set(state, console);
   ASSERT_EQ(state.training_set.size(), 1u);

@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/network_builder.h"
 #include "support/program.h"
+#include "support/test_folder.h"
 #include "text/text_format.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +38,10 @@ class Draw {
   std::uint32_t state_ = 2024;
 };
 
+// With an edge between the first two nodes of the second layer, which
+// keeps training on the record-walking engine: the compiled one would run
+// an epoch here in a few milliseconds, too short for the keystrokes that
+// have to land inside one.
 std::string network_text(std::initializer_list<int> sizes) {
   Network network;
   make_layers(network, sizes);
@@ -46,6 +51,8 @@ std::string network_text(std::initializer_list<int> sizes) {
     for (int i = 0; i < *it * *(it + 1); ++i) weights.push_back(draw(0.1f));
   }
   connect_fully(network, weights);
+  Node* hidden = network.first_layer->next->first_node;
+  create_edge(network, hidden, hidden->next);
   const NetworkParameters parameters{static_cast<std::int16_t>(sizes.size()), 0.01f, 0.0f, 0, 0, 1.0f, 0.01f, 0.7f};
   return network_file_text(parameters, network);
 }

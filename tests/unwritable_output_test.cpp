@@ -10,6 +10,7 @@
 
 #include "support/files.h"
 #include "support/program.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 

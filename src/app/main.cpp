@@ -1,20 +1,27 @@
-// src/app/main.cpp: start here. Binds the console to standard input and
-// output and runs the main menu.
+// src/app/main.cpp: start here. Answers --help and --version, or binds the
+// console to standard input and output and runs the main menu.
 //
 // Exit status: 0 after a confirmed quit; 1 when standard input ended first,
 // or when standard output could not be written (one line on standard error
-// says why).
+// says why); 0 after --help or --version, 2 after any other argument.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
-#include "text/console.h"
+#include "app/command_line.h"
 #include "app/main_menu.h"
+#include "text/console.h"
 #include "state/state.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // The build gives each program its name and the project's version.
+  const ProgramIdentity program{BPNET_PROGRAM_NAME, BPNET_VERSION};
+  const std::span<const char* const> arguments{argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
+  if (const auto status = answer_arguments(arguments, program, stdout, stderr)) return *status;
+
   StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1, stderr, isatty(STDERR_FILENO) == 1};
   SimulatorState state;
   try {

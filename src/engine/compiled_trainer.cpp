@@ -12,6 +12,7 @@
 #include "engine/compiled_trainer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <thread>
@@ -89,6 +90,11 @@ struct Workspace {
   Doubles targets;                  // output rows of lanes
   Doubles sums;                     // one row of lanes
   int first = 0, count = 0, lanes = 0;
+  // The pairs whose inputs (and targets) the block holds: the inputs and
+  // targets are only ever read, so a set that fits in one step is loaded
+  // once for the whole run.
+  int loaded_first = -1;
+  bool loaded_targets = false;
 };
 
 // Gradient rows begin to end of one trained layer.
@@ -110,6 +116,12 @@ struct CompiledTrainer::Form {
   bool trained = false;          // edges, thresholds and accumulators to write back
   bool activations_set = false;  // last_activation to write back
   bool deltas_set = false;       // last_delta to write back
+  // The next epoch's passes are done, with the weights as they stand: the
+  // error of those weights came from them.
+  bool passes_ahead = false;
+  // The last pair's values are still in its workspace (the next forward or
+  // backward pass would overwrite them; only the writing back reads them).
+  bool last_in_workspace = false;
 
   int pairs() const { return static_cast<int>(set->size()); }
   int threads() const { return helper ? 2 : 1; }
@@ -135,10 +147,20 @@ struct CompiledTrainer::Form {
   void transpose(Workspace& w);
   void accumulate_gradients(const RowShare& share);
   void keep_last(bool with_deltas);
-  bool accumulators_hold_nan() const;
-  void update_weights(float eta, float alpha);
-  float measure_and_clear();
+  bool rows_hold_nan(const RowShare& share) const;
+  void update_rows(const RowShare& share, float eta, float alpha);
+  float dot_of_changes() const;
+  void clear_gradients();
+  void refresh_out_weights();
   void refresh_wide_weights();
+  void update_and_adapt(LearningParameters& parameters, float& previous_dot_product);
+  // Forward, back and into the gradient rows over every pair; with `sum`,
+  // the squared errors of the outputs added to it too, pair by pair.
+  void passes(float* sum);
+  void add_squares(float& sum) const;
+  // The error from the sum of squares and the last pair's activations kept;
+  // empty when either holds a NaN.
+  std::optional<float> error_of(float sum);
 };
 
 bool CompiledTrainer::Form::assign_blocks(int first) {
@@ -153,6 +175,9 @@ bool CompiledTrainer::Form::assign_blocks(int first) {
 }
 
 void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
+  if (w.loaded_first == w.first && (w.loaded_targets || !with_targets)) return;
+  w.loaded_first = w.first;
+  w.loaded_targets = with_targets;
   const LayerForm& input = layers.front();
   const std::size_t width = at(layers[1].width);
   for (int p = 0; p < w.lanes; ++p) {
@@ -251,65 +276,135 @@ void CompiledTrainer::Form::keep_last(bool with_deltas) {
   }
 }
 
-bool CompiledTrainer::Form::accumulators_hold_nan() const {
-  for (std::size_t l = 1; l < layers.size(); ++l) {
-    const LayerForm& layer = layers[l];
-    for (int j = 0; j < layer.size; ++j) {
-      const double* row = &layer.gradient[at(j) * at(layer.width)];
-      if (std::isnan(row[layer.sources])) return true;
-      for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
-        if (std::isnan(row[layer.source[at(slot)]])) return true;
-      }
+bool CompiledTrainer::Form::rows_hold_nan(const RowShare& share) const {
+  const LayerForm& layer = layers[share.layer];
+  for (int j = share.begin; j < share.end; ++j) {
+    const double* row = &layer.gradient[at(j) * at(layer.width)];
+    if (std::isnan(row[layer.sources])) return true;
+    for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
+      if (std::isnan(row[layer.source[at(slot)]])) return true;
     }
   }
   return false;
 }
 
-void CompiledTrainer::Form::update_weights(float eta, float alpha) {
-  for (std::size_t l = layers.size() - 1; l >= 1; --l) {
-    LayerForm& layer = layers[l];
-    for (int j = 0; j < layer.size; ++j) {
-      const double* row = &layer.gradient[at(j) * at(layer.width)];
-      for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
-        const std::size_t slot = at(s);
-        const float step = round_to_stored(
-            double{eta} * row[layer.source[slot]] +
-            double{alpha} * (double{layer.weight[slot]} - double{layer.previous_weight[slot]}));
-        layer.previous_change[slot] = layer.change[slot];
-        layer.change[slot] = step;
-        layer.previous_weight[slot] = layer.weight[slot];
-        layer.weight[slot] = round_to_stored(double{layer.weight[slot]} + double{step});
-      }
-      layer.threshold[at(j)] =
-          round_to_stored(double{layer.threshold[at(j)]} + double{eta} * row[layer.sources]);
+void CompiledTrainer::Form::update_rows(const RowShare& share, float eta, float alpha) {
+  LayerForm& layer = layers[share.layer];
+  for (int j = share.begin; j < share.end; ++j) {
+    const double* row = &layer.gradient[at(j) * at(layer.width)];
+    for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
+      const std::size_t slot = at(s);
+      const float step = round_to_stored(double{eta} * row[layer.source[slot]] +
+                                         double{alpha} * (double{layer.weight[slot]} - double{layer.previous_weight[slot]}));
+      layer.previous_change[slot] = layer.change[slot];
+      layer.change[slot] = step;
+      layer.previous_weight[slot] = layer.weight[slot];
+      layer.weight[slot] = round_to_stored(double{layer.weight[slot]} + double{step});
+      layer.wide_weight[slot] = layer.weight[slot];
     }
+    layer.threshold[at(j)] = round_to_stored(double{layer.threshold[at(j)]} + double{eta} * row[layer.sources]);
   }
-  refresh_wide_weights();
 }
 
-float CompiledTrainer::Form::measure_and_clear() {
+// One running sum over every edge, the last layer's first: it cannot be
+// shared, but it can run beside the refresh and the clearing.
+float CompiledTrainer::Form::dot_of_changes() const {
   float dot = 0.0f;
   for (std::size_t l = layers.size() - 1; l >= 1; --l) {
-    LayerForm& layer = layers[l];
+    const LayerForm& layer = layers[l];
     const std::size_t edges = layer.change.size();
     for (std::size_t slot = 0; slot < edges; ++slot) {
       dot = round_to_stored(double{dot} + double{layer.change[slot]} * double{layer.previous_change[slot]});
     }
-    std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
   }
   return dot;
 }
 
-void CompiledTrainer::Form::refresh_wide_weights() {
-  for (std::size_t l = 1; l < layers.size(); ++l) {
+void CompiledTrainer::Form::clear_gradients() {
+  for (LayerForm& layer : layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+}
+
+void CompiledTrainer::Form::refresh_out_weights() {
+  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
     LayerForm& layer = layers[l];
-    std::copy(layer.weight.begin(), layer.weight.end(), layer.wide_weight.begin());
-    if (l + 1 == layers.size()) continue;
     const LayerForm& after = layers[l + 1];
     for (std::size_t k = 0; k < layer.out_slot.size(); ++k) {
       layer.out_weight[k] = after.weight[at(layer.out_slot[k])];
     }
   }
+}
+
+void CompiledTrainer::Form::refresh_wide_weights() {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    std::copy(layers[l].weight.begin(), layers[l].weight.end(), layers[l].wide_weight.begin());
+  }
+  refresh_out_weights();
+}
+
+// Every edge and threshold updated row by row, then the dot product of the
+// changes beside the rest; eta and alpha adapt to it.
+void CompiledTrainer::Form::update_and_adapt(LearningParameters& parameters, float& previous_dot_product) {
+  const float eta = parameters.eta, alpha = parameters.alpha;
+  in_parallel(static_cast<int>(row_shares.size()),
+              [this, eta, alpha](int share) { update_rows(row_shares[at(share)], eta, alpha); });
+  float dot = 0.0f;
+  in_parallel(2, [this, &dot](int item) {
+    if (item == 0) {
+      dot = dot_of_changes();
+    } else {
+      refresh_out_weights();
+      clear_gradients();
+    }
+  });
+  trained = true;
+  adapt_to_dot_product(dot, parameters, previous_dot_product);
+}
+
+void CompiledTrainer::Form::passes(float* sum) {
+  // Each step takes a few blocks of pairs forward and back, then the
+  // gradient rows share by share over all those blocks in order.
+  for (int first = 0; assign_blocks(first); first += kBlock * blocks()) {
+    in_parallel(blocks(), [this](int block) {
+      Workspace& w = workspaces[at(block)];
+      if (w.count == 0) return;
+      load_block(w, true);
+      forward(w);
+      backward(w);
+      transpose(w);
+    });
+    in_parallel(static_cast<int>(row_shares.size()),
+                [this](int share) { accumulate_gradients(row_shares[at(share)]); });
+    if (sum != nullptr) add_squares(*sum);
+  }
+}
+
+// Over the pairs of the step in order, on this thread.
+void CompiledTrainer::Form::add_squares(float& sum) const {
+  const std::size_t last = layers.size() - 1;
+  const int outputs = layers.back().size;
+  for (const Workspace& w : workspaces) {
+    for (int p = 0; p < w.count; ++p) {
+      const std::vector<float>& targets = (*set)[at(w.first + p)].targets;
+      for (int k = 0; k < outputs; ++k) {
+        const double difference = double{targets[at(k)]} - w.activation[last][at(k) * kBlock + at(p)];
+        const float square = round_to_stored(std::pow(difference, 2.0));
+        sum = round_to_stored(double{sum} + double{square});
+      }
+    }
+  }
+}
+
+std::optional<float> CompiledTrainer::Form::error_of(float sum) {
+  keep_last(false);
+  const float error = round_to_stored(double{sum} / 2.0);
+  if (std::isnan(error)) return std::nullopt;
+  for (const LayerForm& layer : layers) {
+    for (const float a : layer.last_activation) {
+      if (std::isnan(a)) return std::nullopt;
+    }
+  }
+  activations_set = true;
+  return error;
 }
 
 CompiledTrainer::CompiledTrainer(std::unique_ptr<Form> form) : form_(std::move(form)) {}
@@ -319,41 +414,36 @@ int CompiledTrainer::threads() const { return form_->threads(); }
 
 void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product) {
   form_->trained = true;
-  adapt_to_dot_product(form_->measure_and_clear(), parameters, previous_dot_product);
+  const float dot = form_->dot_of_changes();
+  form_->clear_gradients();
+  adapt_to_dot_product(dot, parameters, previous_dot_product);
 }
 
 bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
   Form& f = *form_;
-  if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) return false;
-  // Each step takes a few blocks of pairs forward and back, then the
-  // gradient rows share by share over all those blocks in order.
-  for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
-    f.in_parallel(f.blocks(), [&f](int block) {
-      Workspace& w = f.workspaces[at(block)];
-      if (w.count == 0) return;
-      f.load_block(w, true);
-      f.forward(w);
-      f.backward(w);
-      f.transpose(w);
-    });
-    f.in_parallel(static_cast<int>(f.row_shares.size()),
-                  [&f](int share) { f.accumulate_gradients(f.row_shares[at(share)]); });
+  if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) {
+    discard_passes_ahead();
+    return false;
   }
-  f.keep_last(true);
-  if (f.accumulators_hold_nan()) {
-    for (LayerForm& layer : f.layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+  if (!f.passes_ahead) f.passes(nullptr);
+  f.passes_ahead = false;
+  f.last_in_workspace = true;
+  std::atomic<bool> nan{false};
+  f.in_parallel(static_cast<int>(f.row_shares.size()), [&f, &nan](int share) {
+    if (f.rows_hold_nan(f.row_shares[at(share)])) nan.store(true, std::memory_order_relaxed);
+  });
+  if (nan.load(std::memory_order_relaxed)) {
+    f.clear_gradients();
     return false;
   }
   f.activations_set = true;
   f.deltas_set = true;
-  f.update_weights(parameters.eta, parameters.alpha);
-  adapt_learning_rate(parameters, previous_dot_product);
+  f.update_and_adapt(parameters, previous_dot_product);
   return true;
 }
 
 std::optional<float> CompiledTrainer::compute_error() {
   Form& f = *form_;
-  const std::size_t last = f.layers.size() - 1;
   float sum = 0.0f;
   for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
     f.in_parallel(f.blocks(), [&f](int block) {
@@ -362,32 +452,35 @@ std::optional<float> CompiledTrainer::compute_error() {
       f.load_block(w, false);
       f.forward(w);
     });
-    // The sum runs over the pairs in order, on this thread.
-    for (const Workspace& w : f.workspaces) {
-      for (int p = 0; p < w.count; ++p) {
-        const std::vector<float>& targets = (*f.set)[at(w.first + p)].targets;
-        for (int k = 0; k < f.output().size; ++k) {
-          const double difference = double{targets[at(k)]} - w.activation[last][at(k) * kBlock + at(p)];
-          const float square = round_to_stored(std::pow(difference, 2.0));
-          sum = round_to_stored(double{sum} + double{square});
-        }
-      }
-    }
+    f.add_squares(sum);
   }
-  f.keep_last(false);
-  const float error = round_to_stored(double{sum} / 2.0);
-  if (std::isnan(error)) return std::nullopt;
-  for (const LayerForm& layer : f.layers) {
-    for (const float a : layer.last_activation) {
-      if (std::isnan(a)) return std::nullopt;
-    }
-  }
-  f.activations_set = true;
+  return f.error_of(sum);
+}
+
+std::optional<float> CompiledTrainer::compute_error_with_passes_ahead() {
+  Form& f = *form_;
+  // The deltas the records hold after the error are this epoch's: keep them
+  // before the passes ahead replace them in the workspace.
+  if (f.last_in_workspace) f.keep_last(true);
+  f.last_in_workspace = false;
+  float sum = 0.0f;
+  f.passes(&sum);
+  f.passes_ahead = true;
+  const std::optional<float> error = f.error_of(sum);
+  if (!error) discard_passes_ahead();
   return error;
+}
+
+void CompiledTrainer::discard_passes_ahead() {
+  Form& f = *form_;
+  if (!f.passes_ahead) return;
+  f.passes_ahead = false;
+  f.clear_gradients();
 }
 
 void CompiledTrainer::write_back() {
   Form& f = *form_;
+  if (f.last_in_workspace) f.keep_last(true);
   for (std::size_t l = 0; l < f.layers.size(); ++l) {
     LayerForm& layer = f.layers[l];
     for (int j = 0; j < layer.size; ++j) {

@@ -50,6 +50,14 @@ class CompiledTrainer {
   // not a number (the caller writes back and measures on the records).
   std::optional<float> compute_error();
 
+  // The same error, measured on the passes of the next epoch, which uses
+  // the same weights: they are done now and run_epoch goes on from them
+  // (the progress line comes between two epochs for the price of none).
+  // discard_passes_ahead drops them when no epoch follows, and must come
+  // before write_back then.
+  std::optional<float> compute_error_with_passes_ahead();
+  void discard_passes_ahead();
+
   // Every field the record engine would have changed since compiling, into
   // the records: weights and their history, thresholds, the accumulators,
   // and the activations and deltas of the last pair presented.

@@ -36,9 +36,13 @@ class EpochEngine {
               previous_dot_product);
   }
 
-  float error() {
+  // With another epoch to come, the compiled engine measures the error on
+  // that epoch's passes, done now.
+  float error(bool epoch_follows) {
     if (compiled_) {
-      if (const std::optional<float> error = compiled_->compute_error()) return *error;
+      const std::optional<float> error =
+          epoch_follows ? compiled_->compute_error_with_passes_ahead() : compiled_->compute_error();
+      if (error) return *error;
       hand_over();
     }
     return compute_error_on_records(state_.network, state_.training_set, state_.transfer);
@@ -50,6 +54,7 @@ class EpochEngine {
  private:
   void hand_over() {
     if (!compiled_) return;
+    compiled_->discard_passes_ahead();
     compiled_->write_back();
     compiled_.reset();
   }
@@ -100,10 +105,11 @@ std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t 
     engine.epoch(state.learning, previous_dot_product);
     ++epoch;
     if (epoch % kReportEvery != 0) continue;
+    const float error = engine.error(epoch < epochs_to_run);
     if (converge != 0) {
-      go_on = show_convergence_bar(state, console, previous_error, engine.error());
+      go_on = show_convergence_bar(state, console, previous_error, error);
     } else {
-      console.write(progress_line(epoch, state.learning.eta, engine.error()));
+      console.write(progress_line(epoch, state.learning.eta, error));
     }
   }
   engine.finish();

@@ -1,20 +1,9 @@
 #include "support/files.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
-
-fs::path fresh_folder() {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path folder =
-      fs::path{testing::TempDir()} / (std::string{test->test_suite_name()} + "-" + test->name());
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,4 +21,10 @@ std::set<std::string> files_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
+}
+
+fs::path empty_folder(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
 }
