@@ -23,7 +23,8 @@ void draw_main_menu(const SimulatorState& state, const MainMenuValues& values, C
   console.write("  (s)  Save network\n");
   console.write("  (l)  LEARN\n");
   console.write("  (m)  Transfer function menu           ");
-  print(console, "Symmetry: %-4s    M:  %-6.2f\n", on_off(state.transfer.symmetric != 0), double{state.transfer.amplitude});
+  print(console, "Symmetry: %-4s    M:  %-6.2f\n", on_off(state.transfer.symmetric != 0),
+        double{state.transfer.amplitude});
   console.write("  (c)  Cycle until error converges      ");
   print(console, "%-4s         target:  %-9.6f\n", on_off(values.converge != 0), double{state.target_error});
   console.write("  (a)  Adjust training parameters       ");
