@@ -328,6 +328,27 @@ TEST(NetworkFile, EdgesNameTheFirstNodeWithTheNumberWhateverTheNumbering) {
   }
 }
 
+// A node line may give its node another layer's number. Edges find their
+// target in the layer that holds it, and a save names that layer, so the
+// saved file loads again and its edges reach the same nodes.
+TEST(NetworkFile, AnEdgeIsSavedWithTheLayerThatHoldsItsTarget) {
+  const std::string file =
+      "3 0.01 0 0 0 1 0.01 0.7\n"
+      "1\n1 1 0 0\n"
+      "1\n5 9 0 0\n"   // node 9 of layer 2 says layer 5
+      "1\n1 2 0 0\n"   // node 2 of layer 3 says layer 1
+      "1 1 0.5 9 2\n"
+      "2 9 0.25 2 3\n";
+  const std::string header = "3 0.010000 0.000000 0 0 1.000000 0.010000 0.700000\n";
+  const std::string nodes =
+      "1\n1  1    0.000000    0.000000\n"
+      "1\n5  9    0.000000    0.000000\n"
+      "1\n1  2    0.000000    0.000000\n";
+  const std::string saved = rewritten(file);
+  EXPECT_EQ(saved, header + nodes + "1  1  0.500000  9  2\n2  9  0.250000  2  3\n");
+  EXPECT_EQ(rewritten(saved), saved);
+}
+
 // The edit menu's "r" leaves the older of two parallel edges into the node
 // it takes out in the source's outgoing list. No node line names that node
 // any more: written out, the edge would make the file unreadable, or attach
