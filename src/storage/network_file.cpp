@@ -201,11 +201,24 @@ std::variant<LoadedNetwork, FileError> read_network(TextReader& reader) {
   return loaded;
 }
 
+namespace {
+
+// An amplitude is written as every real is, to six decimals, unless that
+// would write a 0 in place of one below 0.0000005, which the reader refuses:
+// that one is written with the digits that read back to it ("1.00000001e-07").
+std::string amplitude_text(float amplitude) {
+  const std::string fixed = printf_string("%f", double{amplitude});
+  if (amplitude == 0.0f || std::strtof(fixed.c_str(), nullptr) != 0.0f) return fixed;
+  return printf_string("%.9g", double{amplitude});
+}
+
+}  // namespace
+
 std::string network_file_text(const NetworkParameters& p, const Network& network) {
   std::string text = printf_string("%d ", int{p.layer_count});
-  text += printf_string("%f %f %d %d %f %f %f\n", double{p.eta}, double{p.alpha}, int{p.epochs_run},
-                 int{p.symmetric}, double{p.amplitude}, double{p.eta_increase_rate},
-                 double{p.eta_bound});
+  text += printf_string("%f %f %d %d %s %f %f\n", double{p.eta}, double{p.alpha}, int{p.epochs_run},
+                        int{p.symmetric}, amplitude_text(p.amplitude).c_str(), double{p.eta_increase_rate},
+                        double{p.eta_bound});
   for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
     text += printf_string("%d\n", count_nodes(layer->first_node));
     for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
