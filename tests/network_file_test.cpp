@@ -261,6 +261,38 @@ TEST(NetworkFile, ValuesThatAreNotFiniteAreSavedAndLoadedBack) {
   }
 }
 
+// "m" takes any amplitude but 0, and the reader refuses one that reads as 0:
+// one too small for six decimals is written in full, and loads again as it
+// was. Every other amplitude keeps the six decimals.
+TEST(NetworkFile, AnAmplitudeTooSmallForSixDecimalsIsSavedSoThatItLoads) {
+  struct Case {
+    float amplitude;
+    const char* written;
+  };
+  const Case cases[] = {{1e-7f, "1.00000001e-07"},
+                        {-4.9e-7f, "-4.89999991e-07"},
+                        {1e-45f, "1.40129846e-45"},  // the smallest float above 0
+                        {5e-7f, "4.99999999e-07"},  // just below 0.0000005
+                        {6e-7f, "0.000001"},
+                        {-0.25f, "-0.250000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    Network network;
+    make_layers(network, {1, 1});
+    connect_fully(network, {0.5f});
+    const NetworkParameters parameters{2, 0.01f, 0.0f, 0, 0, c.amplitude, 0.01f, 0.7f};
+    const std::string text = network_file_text(parameters, network);
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              std::string{"2 0.010000 0.000000 0 0 "} + c.written + " 0.010000 0.700000");
+    auto result = read_text(text);
+    ASSERT_TRUE(std::holds_alternative<LoadedNetwork>(result)) << std::get<FileError>(result).message();
+    if (std::string_view{c.written}.find('e') != std::string_view::npos) {
+      EXPECT_EQ(std::get<LoadedNetwork>(result).parameters.amplitude, c.amplitude);
+    }
+    EXPECT_EQ(rewritten(text), text);
+  }
+}
+
 // The widest layer a count can give: every edge line names one of its 32767
 // nodes, and each must still find its own.
 TEST(NetworkFile, AWideNetworkReadsBackToTheSameBytes) {
@@ -327,6 +359,27 @@ TEST(NetworkFile, EdgesNameTheFirstNodeWithTheNumberWhateverTheNumbering) {
     EXPECT_EQ(error.expected, c.expected);
     EXPECT_EQ(error.found, c.found);
   }
+}
+
+// A node line may give its node another layer's number. Edges find their
+// target in the layer that holds it, and a save names that layer, so the
+// saved file loads again and its edges reach the same nodes.
+TEST(NetworkFile, AnEdgeIsSavedWithTheLayerThatHoldsItsTarget) {
+  const std::string file =
+      "3 0.01 0 0 0 1 0.01 0.7\n"
+      "1\n1 1 0 0\n"
+      "1\n5 9 0 0\n"   // node 9 of layer 2 says layer 5
+      "1\n1 2 0 0\n"   // node 2 of layer 3 says layer 1
+      "1 1 0.5 9 2\n"
+      "2 9 0.25 2 3\n";
+  const std::string header = "3 0.010000 0.000000 0 0 1.000000 0.010000 0.700000\n";
+  const std::string nodes =
+      "1\n1  1    0.000000    0.000000\n"
+      "1\n5  9    0.000000    0.000000\n"
+      "1\n1  2    0.000000    0.000000\n";
+  const std::string saved = rewritten(file);
+  EXPECT_EQ(saved, header + nodes + "1  1  0.500000  9  2\n2  9  0.250000  2  3\n");
+  EXPECT_EQ(rewritten(saved), saved);
 }
 
 // The edit menu's "r" leaves the older of two parallel edges into the node

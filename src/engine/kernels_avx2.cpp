@@ -8,8 +8,13 @@
 
 #include "engine/kernels.h"
 
+// clang (the fuzz build) takes the target as an attribute on every function.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -55,7 +60,11 @@ struct Wide {
 
 #include "engine/wide_kernels.h"
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 

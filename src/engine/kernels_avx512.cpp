@@ -8,8 +8,13 @@
 
 #include "engine/kernels.h"
 
+// clang (the fuzz build) takes the target as an attribute on every function.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f")
+#endif
 
 namespace {
 
@@ -58,7 +63,11 @@ struct Wide {
 
 #include "engine/wide_kernels.h"
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 

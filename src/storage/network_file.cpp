@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "storage/temporary_file.h"
@@ -200,11 +199,24 @@ std::variant<LoadedNetwork, FileError> read_network(TextReader& reader) {
   return loaded;
 }
 
+namespace {
+
+// An amplitude is written as every real is, to six decimals, unless that
+// would write a 0 in place of one below 0.0000005, which the reader refuses:
+// that one is written with the digits that read back to it ("1.00000001e-07").
+std::string amplitude_text(float amplitude) {
+  const std::string fixed = printf_string("%f", double{amplitude});
+  if (amplitude == 0.0f || std::strtof(fixed.c_str(), nullptr) != 0.0f) return fixed;
+  return printf_string("%.9g", double{amplitude});
+}
+
+}  // namespace
+
 std::string network_file_text(const NetworkParameters& p, const Network& network) {
   std::string text = printf_string("%d ", int{p.layer_count});
-  text += printf_string("%f %f %d %d %f %f %f\n", double{p.eta}, double{p.alpha}, int{p.epochs_run},
-                 int{p.symmetric}, double{p.amplitude}, double{p.eta_increase_rate},
-                 double{p.eta_bound});
+  text += printf_string("%f %f %d %d %s %f %f\n", double{p.eta}, double{p.alpha}, int{p.epochs_run},
+                        int{p.symmetric}, amplitude_text(p.amplitude).c_str(), double{p.eta_increase_rate},
+                        double{p.eta_bound});
   for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
     text += printf_string("%d\n", count_nodes(layer->first_node));
     for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
@@ -217,18 +229,26 @@ std::string network_file_text(const NetworkParameters& p, const Network& network
   // newest of parallel edges into it): no node line names that node, so
   // reading the file back would refuse the edge, or attach it to a node added
   // later under the same number.
-  std::unordered_set<const Node*> in_layers;
+  //
+  // The reader finds an edge's target by the layer that holds it, so that
+  // layer is written: a node line read from a file may give its node another
+  // layer number (node 9 in layer 2 saying "5"), and writing that number
+  // would make a file that no longer loads. In a network the program built
+  // the two are the same.
+  std::unordered_map<const Node*, int> layer_holding;
   for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
-    for (const Node* node = layer->first_node; node != nullptr; node = node->next) in_layers.insert(node);
+    for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
+      layer_holding.emplace(node, layer->number);
+    }
   }
   for (const Layer* layer = network.first_layer; layer != nullptr && layer->next != nullptr;
        layer = layer->next) {
     for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
       for (const Edge* edge = node->outgoing; edge != nullptr; edge = edge->next_outgoing) {
-        if (!in_layers.contains(edge->target)) continue;
+        const auto target_layer = layer_holding.find(edge->target);
+        if (target_layer == layer_holding.end()) continue;
         text += printf_string("%d  %d  %f  %d  %d\n", int{layer->number}, int{node->number},
-                       double{edge->weight}, int{edge->target->number},
-                       int{edge->target->layer_number});
+                       double{edge->weight}, int{edge->target->number}, target_layer->second);
       }
     }
   }

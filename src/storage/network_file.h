@@ -54,8 +54,12 @@ std::variant<LoadedNetwork, FileError> read_network(TextReader& reader);
 
 // The file's exact text: the header, every layer's node-count and node
 // lines, then the edges of every layer that has a following layer, node by
-// node, each node's outgoing list from its head. An edge into a node that no
-// layer holds (one left behind when a node was removed) is not written.
+// node, each node's outgoing list from its head. An edge names its target by
+// the number of the layer that holds it, whatever layer number the target's
+// node line gave. An edge into a node that no layer holds (one left behind
+// when a node was removed) is not written. Reals have six decimals, but for
+// an amplitude so small that six decimals would show 0, which the reader
+// refuses: it has the digits that read back to it ("1.00000001e-07").
 std::string network_file_text(const NetworkParameters& parameters, const Network& network);
 
 // Why a save failed. When the file could not be created nothing was

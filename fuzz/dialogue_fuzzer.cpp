@@ -1,0 +1,116 @@
+// Any bytes as standard input to the whole program, in a fresh scratch
+// folder that holds copies of the example files (xor.net, xor.trn, xor.pro,
+// net-2-2-1.net), so that names the fuzzer types can be loaded, saved and
+// logged to.
+//
+// The harness, not the program, keeps a run short and inside the folder:
+// - an input with a '/' is skipped, so every name typed is a name in the
+//   scratch folder (a fuzzer running as root must not save over /bin/sh);
+// - an input with a whole number above kLargestCount is skipped, so layer,
+//   node and epoch counts stay small (fractions and exponents are not
+//   counts and may be anything: "1e39" still overflows a float).
+// - the clock is stopped, so the seed of the random weights, taken from the
+//   time of day, is the same on every run of an input.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/main_menu.h"
+#include "fuzz_console.h"
+#include "state/state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kLargestCount = 64;
+
+fs::path g_scratch;
+std::vector<std::pair<std::string, std::string>> g_files;  // name, contents
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// A run of digits is a count that may be read when it does not continue a
+// word or stand after a point or an exponent's letter ("1e-400", "x99").
+bool requests_too_much(std::string_view input) {
+  for (std::size_t at = 0; at < input.size();) {
+    if (!is_digit(static_cast<unsigned char>(input[at]))) {
+      ++at;
+      continue;
+    }
+    std::size_t before = at;
+    if (before > 0 && (input[before - 1] == '+' || input[before - 1] == '-')) --before;
+    const bool counts = before == 0 || (!is_letter(static_cast<unsigned char>(input[before - 1])) &&
+                                        input[before - 1] != '.');
+    long value = 0;
+    while (at < input.size() && is_digit(static_cast<unsigned char>(input[at]))) {
+      if (value <= kLargestCount) value = value * 10 + (input[at] - '0');
+      ++at;
+    }
+    if (counts && value > kLargestCount) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Half past midnight at every call.
+extern "C" std::time_t time(std::time_t* out) noexcept {
+  struct tm midnight_thirty {};
+  midnight_thirty.tm_year = 100;
+  midnight_thirty.tm_mday = 1;
+  midnight_thirty.tm_min = 30;
+  const std::time_t when = mktime(&midnight_thirty);
+  if (out != nullptr) *out = when;
+  return when;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (const fs::path& file : {fs::path{BPNET_EXAMPLES_DIR} / "xor.net", fs::path{BPNET_EXAMPLES_DIR} / "xor.trn",
+                               fs::path{BPNET_EXAMPLES_DIR} / "xor.pro",
+                               fs::path{BPNET_TEST_DATA_DIR} / "net-2-2-1.net"}) {
+    g_files.emplace_back(file.filename().string(), read_file(file));
+  }
+  std::string folder = (fs::temp_directory_path() / "bpnet-fuzz-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) std::abort();
+  g_scratch = fs::absolute(folder);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input{reinterpret_cast<const char*>(data), size};
+  if (input.find('/') != std::string_view::npos || requests_too_much(input)) return -1;
+
+  const fs::path run = g_scratch / "run";
+  fs::remove_all(run);
+  fs::create_directory(run);
+  for (const auto& [name, text] : g_files) std::ofstream(run / name, std::ios::binary) << text;
+  if (chdir(run.c_str()) != 0) std::abort();
+
+  SimulatorState state;
+  FuzzConsole console{input, false};
+  try {
+    main_menu(state, console);
+  } catch (const InputEnded&) {
+  }
+  if (chdir(g_scratch.c_str()) != 0) std::abort();
+  return 0;
+}

@@ -1,0 +1,38 @@
+// The console of the fuzz targets: input from the fuzzer's bytes, then
+// either the end of input or, for targets that only ever wait for Enter,
+// line ends without end. Output is not kept (a long run would hold
+// megabytes), but every byte of it is read, so that text built from freed or
+// unwritten memory shows under the sanitizers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/console.h"
+
+class FuzzConsole final : public Console {
+ public:
+  FuzzConsole(std::string_view input, bool endless_enter)
+      : input_(input), endless_enter_(endless_enter) {}
+
+  void write(std::string_view text) override { consume(text); }
+  void clear_screen() override { consume("\f"); }
+  void note(std::string_view line) override { consume(line); }
+
+ protected:
+  int read_byte() override {
+    if (position_ < input_.size()) return static_cast<unsigned char>(input_[position_++]);
+    return endless_enter_ ? '\n' : kEndOfInput;
+  }
+
+ private:
+  void consume(std::string_view text) {
+    for (char c : text) checksum_ = checksum_ * 31u + static_cast<unsigned char>(c);
+  }
+
+  std::string_view input_;
+  std::size_t position_ = 0;
+  bool endless_enter_;
+  volatile unsigned checksum_ = 0;
+};
