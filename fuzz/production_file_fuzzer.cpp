@@ -45,15 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
   }
   state.layer_count = 2;
-  state.network_defined = true;
   state.production_file = TextReader{std::string(reinterpret_cast<const char*>(data) + 1, size - 1), "fuzz.pro"};
-  state.production_file_open = true;
 
   FuzzConsole console{"", true};
   view_production_file(state, console);
   LogFile log;
   if (!log.open(g_log_path)) std::abort();
-  productions_from_file(state, console, true, log);
+  productions_from_file(state, console, log);
   log.close();
   if (log.take_failure()) std::abort();
   return 0;
