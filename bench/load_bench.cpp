@@ -103,19 +103,25 @@ void BM_Write(benchmark::State& bench, std::vector<int> nodes_per_layer) {
 }
 
 BENCHMARK_CAPTURE(BM_Load, net_784_4096_10, std::vector<int>{784, 4096, 10})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Load, net_32767_10, std::vector<int>{32767, 10})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Load, net_64_32_10, std::vector<int>{64, 32, 10})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Build, net_784_4096_10, std::vector<int>{784, 4096, 10})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Build, net_32767_10, std::vector<int>{32767, 10})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_CAPTURE(BM_Write, net_784_4096_10, std::vector<int>{784, 4096, 10})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Write, net_32767_10, std::vector<int>{32767, 10})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "training/training_file.h"
 #include "text/number_syntax.h"
 #include "text/text_reader.h"
+#include "training/training_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return -1;

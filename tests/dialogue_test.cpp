@@ -32,7 +32,7 @@ const RealCase kReals[] = {
     {".25x", 0.25f, "x"},
     {"5.", 5.0f, ""},
     {"+3e-1;", 0.3f, ";"},
-    {"1e", 1.0f, "e"},        // an exponent without digits is not taken
+    {"1e", 1.0f, "e"},  // an exponent without digits is not taken
     {"2e+x", 2.0f, "e+x"},
     {"7E3", 7000.0f, ""},
     {"abc\n", std::nullopt, "abc\n"},  // a failed read consumes nothing

@@ -98,8 +98,10 @@ struct MissingUnitCase {
 };
 
 const MissingUnitCase kMissingUnits[] = {
+    // clang-format off
     {"1\n1\n9\n1\n\n", true},     {"1\n3\n2\n1\n\n", true},      {"0\n1\n2\n1\n\n", true},
     {"1\n1\n2\n4294967297\n\n", true}, {"1\n65537\n2\n1\n\n", true}, {"1\nx 2 1\n\n", false},
+    // clang-format on
     {"1 1 2 first\n\n", true},
 };
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "network/transfer.h"
 #include "network/random.h"
+#include "network/transfer.h"
 #include "support/network_builder.h"
 #include "support/network_description.h"
 #include "support/size_limit.h"
@@ -104,7 +104,7 @@ TEST(EditMenu, RepromptsForLettersOutsideTheListUpperCaseIncluded) {
 }
 
 struct DispatchCase {
-  const char* script;  // the letter and what its command needs to finish
+  const char* script;   // the letter and what its command needs to finish
   const char* opening;  // what the command prints first
 };
 

@@ -4,8 +4,8 @@
 // thread count this processor offers.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>

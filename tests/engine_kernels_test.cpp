@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdio>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -29,7 +29,7 @@ std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
 // hundred units in the last place, plus values at and past every edge.
 std::vector<float> sums_to_try(std::uint32_t step) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  std::vector<float> sums = {0.0f,  -0.0f, 1e-45f, -1e-45f, 1e-38f, 88.0f, -88.0f, 88.72f, -88.72f,
+  std::vector<float> sums = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, 88.0f, -88.0f, 88.72f, -88.72f,
                              88.75f, -88.75f, 80.0f, -80.0f, 80.001f, -80.001f, 1e30f, -1e30f, kInf,
                              -kInf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
   for (std::uint32_t u = 0; u <= bits(100.0f); u += step) {

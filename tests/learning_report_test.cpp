@@ -41,9 +41,11 @@ struct ColumnCase {
 };
 
 const ColumnCase kColumns[] = {
+    // clang-format off
     {0.0f, 0},    {0.01f, 0},  {0.1f, 7},  {0.25f, 19},     {0.5f, 39},    {0.99f, 78},
     {1.0f, 79},   {80.0f / 79.0f, 79},      {2.0f, 79},      {1e30f, 79},   {kInf, 79},
     {kNan, 79},   {-0.5f, 0},
+    // clang-format on
 };
 
 TEST(ConvergenceColumn, SeventyNineColumnsPerUnitOfErrorAtMost79) {
@@ -78,7 +80,7 @@ const BarCase kBars[] = {
     {1.0f, 0.125f, 0.1f, std::string(39, ' ') + ">\n", true, 0.5f},
     {2.0f, 100.0f, 0.1f, std::string(79, ' ') + "<\n", true, 2.0f},
     {0.5f, 0.5f, 0.125f, std::string(9, ' ') + "<\n", true, 0.125f},  // equal to the target: go on
-    {0.25f, 100.0f, 0.1f, "  <\n", false, 100.0f},  // below: stop, previous kept
+    {0.25f, 100.0f, 0.1f, "  <\n", false, 100.0f},                    // below: stop, previous kept
 };
 
 TEST_F(ConvergenceBar, MarksTheErrorAndStopsBelowTheTarget) {

@@ -17,10 +17,12 @@ TEST(DurationText, EachTimeInTheUnitThatSuitsIt) {
     double seconds;
     const char* text;
   } cases[] = {
+      // clang-format off
       {0.0, "0.0 us"},          {2e-7, "0.2 us"},          {0.00018, "180 us"},      {0.0032, "3.2 ms"},
       {0.25, "250 ms"},         {0.99996, "1.0 s"},        {11.5, "11.5 s"},         {9.96, "10.0 s"},
       {42.0, "42.0 s"},           {59.7, "1 min 00 s"},      {250.0, "4 min 10 s"},    {3599.4, "59 min 59 s"},
       {3599.7, "1 h 00 min"},   {11074.5, "3 h 05 min"},   {-1.0, "0.0 us"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);

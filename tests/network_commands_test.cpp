@@ -12,6 +12,10 @@
 #include "support/size_limit.h"
 #include "support/test_folder.h"
 
+// The expected screens below are laid out by hand, a printed line to a
+// source line; the formatter would join and split them.
+// clang-format off
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -272,7 +272,7 @@ TEST(NetworkFile, AnAmplitudeTooSmallForSixDecimalsIsSavedSoThatItLoads) {
   const Case cases[] = {{1e-7f, "1.00000001e-07"},
                         {-4.9e-7f, "-4.89999991e-07"},
                         {1e-45f, "1.40129846e-45"},  // the smallest float above 0
-                        {5e-7f, "4.99999999e-07"},  // just below 0.0000005
+                        {5e-7f, "4.99999999e-07"},   // just below 0.0000005
                         {6e-7f, "0.000001"},
                         {-0.25f, "-0.250000"}};
   for (const Case& c : cases) {
@@ -368,8 +368,8 @@ TEST(NetworkFile, AnEdgeIsSavedWithTheLayerThatHoldsItsTarget) {
   const std::string file =
       "3 0.01 0 0 0 1 0.01 0.7\n"
       "1\n1 1 0 0\n"
-      "1\n5 9 0 0\n"   // node 9 of layer 2 says layer 5
-      "1\n1 2 0 0\n"   // node 2 of layer 3 says layer 1
+      "1\n5 9 0 0\n"  // node 9 of layer 2 says layer 5
+      "1\n1 2 0 0\n"  // node 2 of layer 3 says layer 1
       "1 1 0.5 9 2\n"
       "2 9 0.25 2 3\n";
   const std::string header = "3 0.010000 0.000000 0 0 1.000000 0.010000 0.700000\n";
@@ -428,7 +428,8 @@ TEST(NetworkFile, HandWrittenVariantsLoad) {
   const std::string worked{kWorkedExample};
   const Variant variants[] = {
       {"CR LF line ends", with_crlf(worked), kWorkedExampleReversed},
-      {"CR LF and a Ctrl-Z mark, the rest ignored", with_crlf(worked) + "\x1a" "3 1 junk\r\n",
+      {"CR LF and a Ctrl-Z mark, the rest ignored", with_crlf(worked) + "\x1a"
+                                                                        "3 1 junk\r\n",
        kWorkedExampleReversed},
       {"no line end after the last line", worked.substr(0, worked.size() - 1), kWorkedExampleReversed},
       {"trailing blank lines", worked + "\n\n   \n\t\n", kWorkedExampleReversed},
@@ -600,7 +601,8 @@ TEST(ReplaceFile, WhatCannotBeCreatedIsRefusedAndNothingIsLeftBehind) {
 std::string save_with_size_limit(const fs::path& path, const std::string& text, std::size_t limit) {
   return with_file_size_limit(limit, [&] {
     const std::optional<SaveError> error = replace_file(path.string(), text);
-    return !error ? "saved" : error->created ? "write failed" : "not created";
+    return !error ? "saved" : error->created ? "write failed"
+                                             : "not created";
   });
 }
 

@@ -58,6 +58,7 @@ std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 // longer than a float holds.
 std::vector<std::string> tricky_texts() {
   std::vector<std::string> texts = {
+      // clang-format off
       "0", "-0", "+0", "+", "-", "+-1", "-+1", "--1", "++1", "12", "12abc", "12 34", "1,5", "1_000",
       "0x1A", "0X1a", "0x", "0b101", "1e5", "1E+5", "1e-5", "1e", "1e+", "1e-", "1e+x", "1ex", "1E", "e5",
       "-e5", ".5", "5.", ".", "-.", "+.", "-.5", "+.5e3", "..5", "1.2.3", "1..2", "1.e3", ".e3", "1.5e3.5",
@@ -76,6 +77,7 @@ std::vector<std::string> tricky_texts() {
       "16777216", "16777217", "16777218", "16777219", "1.000000059604644775390625",
       "1.0000000596046447753906250000000000000000001", "1.0000000596046447753906249999999999999999999",
       "0.30000001192092895507812", "123456789012345678901234567890", "1e-7x", "7E3", "  12", "\n-4\n",
+      // clang-format on
   };
   const auto zeros = [](std::size_t count) { return std::string(count, '0'); };
   const auto cat = [](std::initializer_list<std::string> parts) {
@@ -83,18 +85,18 @@ std::vector<std::string> tricky_texts() {
     for (const std::string& part : parts) text.append(part);
     return text;
   };
-  texts.push_back(cat({"1", zeros(45)}));                                // 1e45: too large
-  texts.push_back(cat({"0.", zeros(50), "1"}));                          // 1e-51: too small
-  texts.push_back(cat({"0.", zeros(43), "14e0"}));                       // a subnormal
-  texts.push_back(cat({"1", zeros(kLongestNumber - 1)}));                // the longest number
-  texts.push_back(cat({"1", zeros(kLongestNumber)}));                    // one longer: none
-  texts.push_back(cat({"0.", zeros(kLongestNumber - 3), "1"}));          // the longest real
-  texts.push_back(cat({"-0.", zeros(kLongestNumber - 4), "1"}));         // negative, longest
-  texts.push_back(cat({zeros(kLongestNumber - 6), "1e-45"}));            // leading zeros, exponent
-  texts.push_back(cat({std::string(300, '9'), "e-300"}));                // ~1, many digits
+  texts.push_back(cat({"1", zeros(45)}));                                   // 1e45: too large
+  texts.push_back(cat({"0.", zeros(50), "1"}));                             // 1e-51: too small
+  texts.push_back(cat({"0.", zeros(43), "14e0"}));                          // a subnormal
+  texts.push_back(cat({"1", zeros(kLongestNumber - 1)}));                   // the longest number
+  texts.push_back(cat({"1", zeros(kLongestNumber)}));                       // one longer: none
+  texts.push_back(cat({"0.", zeros(kLongestNumber - 3), "1"}));             // the longest real
+  texts.push_back(cat({"-0.", zeros(kLongestNumber - 4), "1"}));            // negative, longest
+  texts.push_back(cat({zeros(kLongestNumber - 6), "1e-45"}));               // leading zeros, exponent
+  texts.push_back(cat({std::string(300, '9'), "e-300"}));                   // ~1, many digits
   texts.push_back(cat({std::string(39, '9'), ".", std::string(39, '9')}));  // overflow by digits
-  texts.push_back(cat({"0.", std::string(4000, '3')}));                  // 1/3, very long
-  texts.push_back(cat({"1.00000005960464477539062", zeros(3000), "1"}));  // above a tie, far out
+  texts.push_back(cat({"0.", std::string(4000, '3')}));                     // 1/3, very long
+  texts.push_back(cat({"1.00000005960464477539062", zeros(3000), "1"}));    // above a tie, far out
   return texts;
 }
 
@@ -165,7 +167,7 @@ void expect_read_as_the_references(const std::vector<std::string>& texts) {
       const std::optional<float> real = again.read_real();
       EXPECT_EQ(real ? std::optional<std::uint32_t>{bits(*real)} : std::nullopt, expected.real);
       EXPECT_EQ(again.upcoming_text(), expected.real_left.substr(0, std::min<std::size_t>(
-                                                                          20, expected.real_left.find('\n'))));
+                                                                        20, expected.real_left.find('\n'))));
     }
   }
 }

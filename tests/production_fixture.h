@@ -6,11 +6,11 @@
 #include <string>
 
 #include "network/network.h"
-#include "text/console.h"
 #include "state/state.h"
 #include "support/files.h"
 #include "support/network_builder.h"
 #include "support/test_folder.h"
+#include "text/console.h"
 
 namespace production_testing {
 

@@ -19,6 +19,10 @@
 #include "support/size_limit.h"
 #include "text/file_identity.h"
 
+// The expected screens below are laid out by hand, a printed line to a
+// source line; the formatter would join and split them.
+// clang-format off
+
 namespace {
 
 using namespace production_testing;

@@ -139,7 +139,8 @@ TEST(ProductionsFromFile, DosLineEndsAndTheEndMarkReadLikeAPlainFile) {
   const std::string variants[] = {
       "0.5 1\r\n-1 2 words\r\n",
       plain + "\x1a",
-      "0.5 1\r\n-1 2 words\r\n\x1a" "9 9\r\n",  // nothing after the mark is read
+      "0.5 1\r\n-1 2 words\r\n\x1a"
+      "9 9\r\n",  // nothing after the mark is read
   };
   const auto run = [](const std::string& text, std::string& log_text) {
     SimulatorState state;
@@ -296,8 +297,8 @@ TEST(ProductionsFromKeyboard, EndOfInputLeavesEveryFinishedProductionOnDisk) {
     std::string log;
   };
   const Case cases[] = {
-      {"1 0\n", first_block},         // ends at the question
-      {"1 0\ny\n0.5", first_block},   // ends inside the second production: no half entry
+      {"1 0\n", first_block},        // ends at the question
+      {"1 0\ny\n0.5", first_block},  // ends inside the second production: no half entry
       {"1 0\ny\n0 1\n", first_block + "  0.00000  1.00000\n  0.50000  0.73106\n\n"},
   };
   for (const Case& c : cases) {

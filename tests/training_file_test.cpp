@@ -22,12 +22,14 @@ const LoadCase kLoads[] = {
     {"DOS line ends and an end mark", "0 0 0\r\n0 1 1\r\n1 0 1\r\n1 1 0\r\n\x1a", 2, 1, kXor},
     {"anything after the end mark is not read", "0 0 0\r\n0 1 1\r\n1 0 1\r\n1 1 0\r\n\x1agarbage", 2, 1,
      kXor},
+    // clang-format off
     {"three inputs take the values as they come", "0 0 0\n0 1 1\n1 0 1\n1 1 0\n", 3, 1,
      {{{0, 0, 0}, {0}}, {{1, 1, 1}, {0}}, {{1, 1, 1}, {0}}}},
     {"a last pair cut short is completed with zeros", "0 0 0 1 1", 2, 1, {{{0, 0}, {0}}, {{1, 1}, {0}}}},
     {"cut short in the inputs", "0 0 0 1 5", 2, 2, {{{0, 0}, {0, 1}}, {{5, 0}, {0, 0}}}},
     {"reals of every form", "-0.5 .25 1e-3 +2. 7E1 -3", 2, 1,
      {{{-0.5f, 0.25f}, {1e-3f}}, {{2.0f, 70.0f}, {-3.0f}}}},
+    // clang-format on
     {"only white space gives one pair with empty vectors", " \n\t\r\n  \n", 2, 1, {{{}, {}}}},
     {"an empty file the same", "", 2, 1, {{{}, {}}}},
     {"a one-layer network counts its layer twice", "1 2 3 4", 2, 2, {{{1, 2}, {3, 4}}}},

@@ -15,9 +15,11 @@ struct TransferCase {
 };
 
 const TransferCase kTransfers[] = {
+    // clang-format off
     {0.0f, 1.0f, 0, 0.5},       {2.0f, 1.0f, 0, 0.880797}, {-2.0f, 1.0f, 0, 0.119203},
     {2.0f, 2.0f, 0, 1.462117},  {0.0f, 1.0f, 1, 0.0},      {2.0f, 1.0f, 1, 0.380797},
     {0.0f, 2.5f, 0, 1.25},      {20.0f, 1.0f, 0, 1.0},     {20.0f, 1.0f, 1, 0.5},
+    // clang-format on
 };
 
 TEST(Transfer, SigmoidOfAmplitudeAndSymmetry) {

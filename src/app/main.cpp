@@ -13,8 +13,8 @@
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 int main(int argc, char** argv) {
   // The build gives each program its name and the project's version.

@@ -1,14 +1,14 @@
 // The main menu: its screen and its table of letters; text/menu.h runs it.
 #include "app/main_menu.h"
 
+#include "app/startup.h"
 #include "edit/edit_commands.h"
 #include "learning/learning_commands.h"
 #include "learning/transfer_menu.h"
 #include "productions/production_commands.h"
+#include "storage/network_commands.h"
 #include "text/dialogue.h"
 #include "text/menu.h"
-#include "app/startup.h"
-#include "storage/network_commands.h"
 #include "training/training_commands.h"
 
 void draw_main_menu(const SimulatorState& state, const MainMenuValues& values, Console& console) {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 struct MainMenuValues {
   std::int16_t epochs_to_run = 0;

@@ -1,8 +1,8 @@
 // Start-up and quitting: the title screen and the quit question.
 #pragma once
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 void show_title_screen(Console& console);
 

@@ -4,8 +4,8 @@
 // or changed.
 #pragma once
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 void add_edge(SimulatorState& state, Console& console);
 void delete_edge(SimulatorState& state, Console& console);

@@ -5,8 +5,8 @@
 // The edge commands live in edge_commands.h, the listings in views.h.
 #pragma once
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 // Refuses without a network; otherwise loops until "q".
 void edit_and_view_menu(SimulatorState& state, Console& console);

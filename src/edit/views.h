@@ -3,8 +3,8 @@
 // the training set ("t"). They change nothing.
 #pragma once
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 // Edges leaving every layer but the last, in list order; pauses every 20
 // rows, the empty line that opens a layer's block counting as a row.

@@ -50,8 +50,10 @@ struct LineAligned {
   LineAligned() = default;
   template <class U>
   LineAligned(const LineAligned<U>&) {}
+  // clang-format off
   T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
   void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+  // clang-format on
   bool operator==(const LineAligned&) const { return true; }
 };
 using Doubles = std::vector<double, LineAligned<double>>;

@@ -19,7 +19,9 @@ class HelperThread {
 
   template <class Job>
   void share(int items, Job& job) {
+    // clang-format off
     run(items, [](void* context, int item) { (*static_cast<Job*>(context))(item); }, &job);
+    // clang-format on
   }
 
  private:

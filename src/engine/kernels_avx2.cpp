@@ -2,8 +2,8 @@
 // the processor has AVX2; compiled into both programs.
 #include <immintrin.h>
 
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/kernels.h"
@@ -68,7 +68,7 @@ struct Wide {
 
 namespace {
 
-const Kernels kAvx2 = {"avx2",          wide_weighted_sums, wide_accumulate_gradients, wide_activate,
+const Kernels kAvx2 = {"avx2", wide_weighted_sums, wide_accumulate_gradients, wide_activate,
                        wide_output_deltas, wide_hidden_deltas};
 
 }  // namespace

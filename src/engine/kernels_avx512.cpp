@@ -71,7 +71,7 @@ struct Wide {
 
 namespace {
 
-const Kernels kAvx512 = {"avx512",          wide_weighted_sums, wide_accumulate_gradients, wide_activate,
+const Kernels kAvx512 = {"avx512", wide_weighted_sums, wide_accumulate_gradients, wide_activate,
                          wide_output_deltas, wide_hidden_deltas};
 
 }  // namespace

@@ -51,7 +51,7 @@ void hidden_deltas(const double* y, const double* sums, float amplitude, int lan
   }
 }
 
-const Kernels kBaseline = {"baseline",    weighted_sums, accumulate_gradients, activate_each,
+const Kernels kBaseline = {"baseline", weighted_sums, accumulate_gradients, activate_each,
                            output_deltas, hidden_deltas};
 
 }  // namespace

@@ -13,9 +13,8 @@
 
 #include "network/learning_parameters.h"
 #include "network/network.h"
-#include "network/transfer.h"
 #include "network/training_set.h"
-
+#include "network/transfer.h"
 
 // Puts the targets into the last layer's delta fields, node by node, and
 // stops at the shorter of the two lists.
@@ -47,7 +46,6 @@ void update_weights(const Network& network, float eta, float alpha);
 // previous_dot_product becomes dot.
 void adapt_learning_rate(const Network& network, LearningParameters& parameters,
                          float& previous_dot_product);
-
 
 // Forward and backward pass of every pair in list order, accumulating.
 void accumulate_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings);

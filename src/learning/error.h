@@ -7,8 +7,8 @@
 
 #include "engine/engine_options.h"
 #include "network/network.h"
-#include "network/transfer.h"
 #include "network/training_set.h"
+#include "network/transfer.h"
 
 // Puts the values on the first layer's activations, node by node in list
 // order, and stops at the shorter of the two lists: surplus values are

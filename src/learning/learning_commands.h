@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 // Sets the state's error to the error measure, or shows the refusal screen
 // and sets it to 0 when there is no network or no training set.

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 // Clears the screen and reads a real; empty when no number was typed, in
 // which case the text stays pending.

@@ -6,8 +6,8 @@
 
 #include "network/network.h"
 #include "productions/production_runners.h"
-#include "text/file_identity.h"
 #include "text/dialogue.h"
+#include "text/file_identity.h"
 #include "text/menu.h"
 #include "text/pause.h"
 

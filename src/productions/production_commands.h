@@ -11,8 +11,8 @@
 
 #include "productions/clear_command.h"
 #include "productions/log_file.h"
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 // Runs the menu until "q". The log starts OFF and "empty" on every visit and
 // is closed when the menu is left in any way. A log that could not be

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "productions/log_file.h"
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 #include "text/text_reader.h"
 
 // Every production of the production file from its start: as many numbers as

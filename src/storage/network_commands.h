@@ -6,8 +6,8 @@
 // declared too, so that each can be driven on its own.
 #pragma once
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 // "b": offers to save the network in memory, then loads or builds a new one
 // in its place. When the offered save fails the command ends after the

@@ -35,7 +35,7 @@ class FieldReader {
     if (!fits_16_bits(*number) || *number < lowest) {
       const bool beyond_long_long = *number == LLONG_MIN || *number == LLONG_MAX;
       fail(printf_string("%.*s from %lld to %lld", static_cast<int>(what.size()), what.data(), lowest,
-                  kHighest16Bit),
+                         kHighest16Bit),
            beyond_long_long ? "a number far beyond that range" : printf_string("%lld", *number));
       return false;
     }
@@ -148,7 +148,7 @@ class NodeIndex {
  private:
   struct LayerIndex {
     bool indexed = false;
-    std::vector<Node*> by_number;             // number n at n - 1
+    std::vector<Node*> by_number;           // number n at n - 1
     std::unordered_map<int, Node*> others;  // numbers below 1 or beyond the count
   };
   std::vector<LayerIndex> layers_;
@@ -221,7 +221,7 @@ std::string network_file_text(const NetworkParameters& p, const Network& network
     text += printf_string("%d\n", count_nodes(layer->first_node));
     for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
       text += printf_string("%d  %d  %10.6f  %10.6f\n", int{node->layer_number}, int{node->number},
-                     double{node->activation}, double{node->threshold});
+                            double{node->activation}, double{node->threshold});
     }
   }
   // Edges that leave the last layer are not written. Nor is an edge into a
@@ -248,7 +248,7 @@ std::string network_file_text(const NetworkParameters& p, const Network& network
         const auto target_layer = layer_holding.find(edge->target);
         if (target_layer == layer_holding.end()) continue;
         text += printf_string("%d  %d  %f  %d  %d\n", int{layer->number}, int{node->number},
-                       double{edge->weight}, int{edge->target->number}, target_layer->second);
+                              double{edge->weight}, int{edge->target->number}, target_layer->second);
       }
     }
   }

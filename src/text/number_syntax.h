@@ -48,10 +48,14 @@ std::size_t number_length(Peek peek_text, bool real) {
   std::size_t at = 0;
   if (peek(at) == '+' || peek(at) == '-') ++at;
   std::size_t digits = 0;
+  // clang-format off
   while (is_digit(peek(at))) { ++at; ++digits; }
+  // clang-format on
   if (real && peek(at) == '.') {
     ++at;
+    // clang-format off
     while (is_digit(peek(at))) { ++at; ++digits; }
+    // clang-format on
   }
   if (digits == 0) return 0;
   if (real && (peek(at) == 'e' || peek(at) == 'E')) {

@@ -14,7 +14,9 @@ enum class PendingLine {
 
 // The prompt after the colon: two spaces on most screens, one on the
 // learning refusals.
+// clang-format off
 enum class PromptSpacing { wide, narrow };
+// clang-format on
 
 // Newlines, then "Press 'enter' to continue:  ", then the wait.
 void pause_for_enter(Console& console, int padding_newlines, PendingLine pending = PendingLine::none,

@@ -4,7 +4,7 @@
 // Main-menu command "t": load a training set from a file.
 #pragma once
 
-#include "text/console.h"
 #include "state/state.h"
+#include "text/console.h"
 
 void load_training_set(SimulatorState& state, Console& console);

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "network/training_set.h"
 #include "text/file_error.h"
 #include "text/text_reader.h"
-#include "network/training_set.h"
 
 struct TrainingFileResult {
   std::optional<TrainingSet> set;  // empty when the file was refused
-  FileError error;         // meaningful only when set is empty
+  FileError error;                 // meaningful only when set is empty
 };
 
 // Reads pairs from the reader's position to the end of its text.

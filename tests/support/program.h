@@ -69,7 +69,7 @@ class Program {
   void read_available(int timeout_ms);
 
   pid_t pid_ = -1;
-  int input_ = -1;   // our end of standard input, or the terminal
+  int input_ = -1;  // our end of standard input, or the terminal
   int output_fd_ = -1;
   int error_fd_ = -1;
   bool one_terminal_ = false;

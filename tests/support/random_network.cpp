@@ -1,8 +1,8 @@
 #include "support/random_network.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <bit>
+#include <cstdio>
 #include <random>
 #include <utility>
 

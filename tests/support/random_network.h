@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "network/network.h"
-#include "state/state.h"
 #include "network/training_set.h"
+#include "state/state.h"
 
 enum class ListOrder {
   built,     // as the build command joins layers
@@ -19,8 +19,8 @@ enum class ListOrder {
 struct NetworkRecipe {
   std::vector<int> sizes;
   ListOrder order = ListOrder::built;
-  int missing = 0;    // edges left out (shuffled order)
-  int parallel = 0;   // edges made twice (shuffled order)
+  int missing = 0;            // edges left out (shuffled order)
+  int parallel = 0;           // edges made twice (shuffled order)
   float weight_range = 1.0f;  // weights and thresholds within plus or minus this
   bool history = false;       // previous weights and changes as after earlier training
 };

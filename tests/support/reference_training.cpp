@@ -36,7 +36,9 @@ ReferenceNet::ReferenceNet(std::vector<int> layer_sizes, const std::vector<float
   }
   previous_weight = weight;
   change = previous_change = gradient = weight;
+  // clang-format off
   for (auto& layer : change) for (auto& row : layer) for (float& x : row) x = 0.0f;
+  // clang-format on
   previous_change = gradient = change;
 }
 
