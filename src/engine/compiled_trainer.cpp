@@ -109,7 +109,7 @@ struct RowShare {
 
 struct CompiledTrainer::Form {
   const TrainingSet* set = nullptr;
-  TransferShape shape{};
+  TransferSettings shape{};
   const Kernels* kernels = nullptr;
   std::vector<LayerForm> layers;
   std::vector<Workspace> workspaces;  // the blocks of one step
@@ -415,9 +415,10 @@ CompiledTrainer::~CompiledTrainer() = default;
 int CompiledTrainer::threads() const { return form_->threads(); }
 
 void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product) {
-  form_->trained = true;
-  const float dot = form_->dot_of_changes();
-  form_->clear_gradients();
+  Form& f = *form_;
+  const float dot = f.dot_of_changes();
+  f.clear_gradients();
+  f.trained = true;
   adapt_to_dot_product(dot, parameters, previous_dot_product);
 }
 

@@ -12,9 +12,6 @@
 #include "engine/engine_options.h"
 #include "network/transfer.h"
 
-// The transfer settings, handed to the kernels by value.
-using TransferShape = TransferSettings;
-
 struct Kernels {
   const char* name;
 
@@ -30,7 +27,7 @@ struct Kernels {
                                const double* sources, int width, int pairs);
 
   // out[p] = transfer(round(sums[p] + threshold)), p < lanes.
-  void (*activate)(const double* sums, float threshold, TransferShape shape, int lanes, double* out);
+  void (*activate)(const double* sums, float threshold, TransferSettings shape, int lanes, double* out);
 
   // The deltas of the last layer, out[p] = round((target[p] - y[p]) * slope(y[p])),
   // and of a hidden layer, out[p] = round(sums[p] * slope(y[p])).
@@ -43,7 +40,7 @@ struct Kernels {
 const Kernels& select_kernels(KernelChoice choice);
 
 // The activation of every lane, one call of the transfer function each.
-void activate_each(const double* sums, float threshold, TransferShape shape, int lanes, double* out);
+void activate_each(const double* sums, float threshold, TransferSettings shape, int lanes, double* out);
 
 // The sets themselves, each present only when this build and processor can
 // run it.

@@ -56,7 +56,7 @@ const Kernels kBaseline = {"baseline", weighted_sums, accumulate_gradients, acti
 
 }  // namespace
 
-void activate_each(const double* sums, float threshold, TransferShape shape, int lanes, double* out) {
+void activate_each(const double* sums, float threshold, TransferSettings shape, int lanes, double* out) {
   for (int p = 0; p < lanes; ++p) {
     const float x = round_to_stored(sums[p] + double{threshold});
     out[p] = transfer(x, shape.amplitude, shape.symmetric);

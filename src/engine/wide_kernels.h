@@ -159,7 +159,7 @@ inline Wide::Vec one_plus_exp(Wide::Vec t, int& library) {
   return d;
 }
 
-void wide_activate(const double* sums, float threshold, TransferShape shape, int lanes, double* out) {
+void wide_activate(const double* sums, float threshold, TransferSettings shape, int lanes, double* out) {
   const bool unit = shape.amplitude == 1.0f;  // then x / M and M y are x and y exactly
   const Wide::Vec amplitude = Wide::broadcast(shape.amplitude);
   const Wide::Vec bias = Wide::broadcast(threshold);
