@@ -91,6 +91,85 @@ TEST(EngineKernels, DeltasGiveTheBitsOfTheRecordEngine) {
   }
 }
 
+// Values of every magnitude, a few of them infinite or zero, so that sums
+// round, overflow, and meet infinity times zero.
+std::vector<double> mixed_values(std::size_t n, std::uint32_t seed, bool with_infinity) {
+  std::vector<double> values(n);
+  std::uint32_t state = seed;
+  const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (double& v : values) {
+    const std::uint32_t r = next();
+    const int exponent = static_cast<int>(r % 64) - 32 + ((r >> 6) % 16 == 0 ? 96 : 0);
+    v = std::ldexp(static_cast<double>(next() >> 8) / 16777216.0, exponent) * ((r >> 10) % 2 != 0 ? -1 : 1);
+    v = round_to_stored(v);
+    if ((r >> 11) % 64 == 0) v = 0.0;
+    if (with_infinity && (r >> 17) % 97 == 0) v = (r >> 24) % 2 != 0 ? HUGE_VAL : -HUGE_VAL;
+  }
+  return values;
+}
+
+// Equal bits, or both NaN: which NaN comes out of a sum of two is not fixed
+// by the language, and the engine never keeps a NaN it has summed.
+bool same(double got, float expected) {
+  return std::isnan(got) ? std::isnan(expected) : bits(round_to_stored(got)) == bits(expected);
+}
+
+TEST(EngineKernels, WeightedSumsGiveTheBitsOfTheRecordEngine) {
+  for (const bool with_infinity : {false, true}) {
+    for (const int count : {1, 3, 17, 64}) {
+      constexpr int kStride = 120;  // lanes 8 to 120: every width of chunk
+      const std::vector<double> rows = mixed_values(static_cast<std::size_t>(count) * kStride, 7u + count, with_infinity);
+      const std::vector<double> weight = mixed_values(static_cast<std::size_t>(count), 11u * count, with_infinity);
+      std::vector<std::int32_t> index(static_cast<std::size_t>(count));
+      for (int k = 0; k < count; ++k) index[static_cast<std::size_t>(k)] = (k * 5 + 3) % count;
+      for (const Kernels* kernels : every_kernel_set()) {
+        for (int lanes = 8; lanes <= kStride; lanes += 8) {
+          SCOPED_TRACE(testing::Message() << kernels->name << " count " << count << " lanes " << lanes);
+          std::vector<double> out(static_cast<std::size_t>(lanes));
+          kernels->weighted_sums(rows.data(), kStride, index.data(), weight.data(), count, lanes, out.data());
+          for (int p = 0; p < lanes; ++p) {
+            float sum = 0.0f;
+            for (std::size_t k = 0; k < index.size(); ++k) {
+              sum = round_to_stored(weight[k] * rows[static_cast<std::size_t>(index[k] * kStride + p)] + double{sum});
+            }
+            ASSERT_TRUE(same(out[static_cast<std::size_t>(p)], sum)) << "lane " << p << ": " << out[static_cast<std::size_t>(p)]
+                                                                     << " against " << sum;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(EngineKernels, GradientSumsGiveTheBitsOfTheRecordEngine) {
+  for (const bool with_infinity : {false, true}) {
+    for (const int width : {8, 16, 40, 72}) {  // every shape of tile
+      for (const int targets : {1, 2, 9, 11}) {
+        constexpr int kPairs = 37;
+        const std::vector<double> sources = mixed_values(static_cast<std::size_t>(kPairs * width), 3u * width, with_infinity);
+        const std::vector<double> delta = mixed_values(static_cast<std::size_t>(targets * kPairs), 5u * targets, with_infinity);
+        const std::vector<double> start = mixed_values(static_cast<std::size_t>(targets * width), 13u, false);
+        for (const Kernels* kernels : every_kernel_set()) {
+          SCOPED_TRACE(testing::Message() << kernels->name << " width " << width << " targets " << targets);
+          std::vector<double> g = start;
+          kernels->accumulate_gradients(g.data(), delta.data(), kPairs, targets, sources.data(), width, kPairs);
+          for (int j = 0; j < targets; ++j) {
+            for (int s = 0; s < width; ++s) {
+              const std::size_t at = static_cast<std::size_t>(j * width + s);
+              float sum = round_to_stored(start[at]);
+              for (int p = 0; p < kPairs; ++p) {
+                sum = round_to_stored(double{sum} + delta[static_cast<std::size_t>(j * kPairs + p)] *
+                                                        sources[static_cast<std::size_t>(p * width + s)]);
+              }
+              ASSERT_TRUE(same(g[at], sum)) << "row " << j << " column " << s << ": " << g[at] << " against " << sum;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every single-precision sum whose exponential the wide kernels work out
 // themselves; minutes of work, so run by hand:
 //   unit_tests --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat*'

@@ -1,5 +1,5 @@
 // The kernels on 256-bit vectors of four doubles, chosen at run time where
-// the processor has AVX2; compiled into both programs.
+// the processor has AVX2 and FMA; compiled into both programs.
 #include <immintrin.h>
 
 #include <cmath>
@@ -10,10 +10,10 @@
 
 // clang (the fuzz build) takes the target as an attribute on every function.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 
 namespace {
@@ -54,6 +54,8 @@ struct Wide {
   // Rounded to single precision and widened again.
   static Vec single(Vec v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
   static Vec add_product(Vec sum, Vec a, Vec b) { return single(_mm256_add_pd(_mm256_mul_pd(a, b), sum)); }
+  static constexpr bool kFused = true;
+  static Vec fused_add_product(Vec sum, Vec a, Vec b) { return single(_mm256_fmadd_pd(a, b, sum)); }
 };
 
 }  // namespace
@@ -73,4 +75,4 @@ const Kernels kAvx2 = {"avx2", wide_weighted_sums, wide_accumulate_gradients, wi
 
 }  // namespace
 
-const Kernels* avx2_kernels() { return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr; }
+const Kernels* avx2_kernels() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &kAvx2 : nullptr; }

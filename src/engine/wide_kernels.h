@@ -8,14 +8,41 @@
 // Everything here has internal linkage, so that no instruction set's copy
 // can stand in for another's.
 //
-// Latency: one add_product is a chain of four dependent instructions, so
-// each loop keeps eight independent running sums in registers.
+//   fused_add_product(sum, a, b): the same, with the product and the sum
+//   as one fused multiply-add. The product of two single-precision values
+//   is exact in double, so the fused form rounds the very sum the separate
+//   product and sum round: the two give the same bits wherever no operand
+//   and no product is NaN. Where one is, the NaN that comes out may carry
+//   another sign (a fused multiply-add picks among NaN operands its own
+//   way), and once a sum is NaN it stays NaN; so a tile whose sums end
+//   NaN anywhere is worked again with the separate operations.
+// Latency: one add_product is a chain of three or four dependent
+// instructions, so each loop keeps eight independent running sums in
+// registers.
 
 namespace {
 
-// A accumulators of lanes: one node's running sum per lane.
-template <int A>
-inline void sums_chunk(const double* rows, std::size_t row_stride, const std::int32_t* index,
+template <int N>
+inline bool any_not_a_number(const Wide::Vec (&v)[N]) {
+  int nan = 0;
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) nan |= Wide::not_a_number(v[i]);
+  return nan != 0;
+}
+
+template <bool kFused>
+inline Wide::Vec step(Wide::Vec sum, Wide::Vec a, Wide::Vec b) {
+  if constexpr (kFused) {
+    return Wide::fused_add_product(sum, a, b);
+  } else {
+    return Wide::add_product(sum, a, b);
+  }
+}
+
+// A accumulators of lanes: one node's running sum per lane. The fused
+// form stores nothing and answers false where a sum ends NaN.
+template <int A, bool kFused>
+inline bool sums_chunk(const double* rows, std::size_t row_stride, const std::int32_t* index,
                        const double* weight, int count, double* out) {
   Wide::Vec sum[A];
 #pragma GCC unroll 8
@@ -24,10 +51,20 @@ inline void sums_chunk(const double* rows, std::size_t row_stride, const std::in
     const Wide::Vec w = Wide::broadcast(weight[k]);
     const double* row = rows + static_cast<std::size_t>(index[k]) * row_stride;
 #pragma GCC unroll 8
-    for (int a = 0; a < A; ++a) sum[a] = Wide::add_product(sum[a], w, Wide::load(row + a * Wide::kLanes));
+    for (int a = 0; a < A; ++a) sum[a] = step<kFused>(sum[a], w, Wide::load(row + a * Wide::kLanes));
   }
+  if (kFused && any_not_a_number(sum)) return false;
 #pragma GCC unroll 8
   for (int a = 0; a < A; ++a) Wide::store(out + a * Wide::kLanes, sum[a]);
+  return true;
+}
+
+template <int A>
+inline void sums_chunk(const double* rows, std::size_t row_stride, const std::int32_t* index,
+                       const double* weight, int count, double* out) {
+  if (!sums_chunk<A, Wide::kFused>(rows, row_stride, index, weight, count, out)) {
+    sums_chunk<A, false>(rows, row_stride, index, weight, count, out);
+  }
 }
 
 void wide_weighted_sums(const double* rows, std::size_t row_stride, const std::int32_t* index,
@@ -46,9 +83,10 @@ void wide_weighted_sums(const double* rows, std::size_t row_stride, const std::i
 }
 
 // T gradient rows by V vectors of columns, held in registers over every
-// pair of the block in order.
-template <int T, int V>
-inline void gradient_tile(double* g, int width, const double* delta, std::size_t delta_stride,
+// pair of the block in order. The fused form leaves the rows as they were
+// and answers false where a sum ends NaN.
+template <int T, int V, bool kFused>
+inline bool gradient_tile(double* g, int width, const double* delta, std::size_t delta_stride,
                           const double* sources, int pairs) {
   Wide::Vec sum[T][V];
   const double* d[T];
@@ -67,13 +105,28 @@ inline void gradient_tile(double* g, int width, const double* delta, std::size_t
     for (int t = 0; t < T; ++t) {
       const Wide::Vec dt = Wide::broadcast(d[t][p]);
 #pragma GCC unroll 8
-      for (int v = 0; v < V; ++v) sum[t][v] = Wide::add_product(sum[t][v], dt, x[v]);
+      for (int v = 0; v < V; ++v) sum[t][v] = step<kFused>(sum[t][v], dt, x[v]);
     }
+  }
+  if constexpr (kFused) {
+    bool nan = false;
+#pragma GCC unroll 8
+    for (int t = 0; t < T; ++t) nan |= any_not_a_number(sum[t]);
+    if (nan) return false;
   }
 #pragma GCC unroll 8
   for (int t = 0; t < T; ++t) {
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) Wide::store(g + t * width + v * Wide::kLanes, sum[t][v]);
+  }
+  return true;
+}
+
+template <int T, int V>
+inline void gradient_tile(double* g, int width, const double* delta, std::size_t delta_stride,
+                          const double* sources, int pairs) {
+  if (!gradient_tile<T, V, Wide::kFused>(g, width, delta, delta_stride, sources, pairs)) {
+    gradient_tile<T, V, false>(g, width, delta, delta_stride, sources, pairs);
   }
 }
 
