@@ -17,6 +17,7 @@
 #include "learning/error.h"
 #include "learning/train_epochs.h"
 #include "support/random_network.h"
+#include "support/size_limit.h"
 
 namespace {
 
@@ -284,6 +285,46 @@ TEST(CompiledEngine, EdgesTrainingNeverWalksDoNotStopIt) {
     EXPECT_EQ(train_epochs(records, on_records, 21, 0, kRecords), train_epochs(compiled, on_engine, 21, 0));
     EXPECT_EQ(on_records.output(), on_engine.output());
     EXPECT_EQ(first_difference(records, compiled), "");
+  }
+}
+
+// Wide layers and few edges: the compiled form would hold a dense gradient
+// row per node, hundreds of megabytes for one edge.
+TEST(CompiledEngine, WideLayersWithFewEdgesAreLeftToTheRecords) {
+  SimulatorState records, compiled;
+  for (SimulatorState* s : {&records, &compiled}) {
+    create_layers(s->network, 2);
+    append_nodes(s->network, s->network.first_layer, 6000, 0.0f, 0.0f);
+    append_nodes(s->network, s->network.first_layer->next, 6000, 0.0f, 0.0f);
+    create_edge(s->network, node(*s, 1, 2), node(*s, 2, 5))->weight = 0.5f;
+    s->training_set = random_set(6000, 6000, 2, 3);
+  }
+  EXPECT_EQ(compile_trainer(compiled.network, compiled.training_set, compiled.transfer), nullptr);
+  ScriptConsole on_records{""}, on_engine{""};
+  EXPECT_EQ(train_epochs(records, on_records, 3, 0, kRecords), train_epochs(compiled, on_engine, 3, 0));
+  EXPECT_EQ(on_records.output(), on_engine.output());
+  EXPECT_EQ(first_difference(records, compiled), "");
+}
+
+// Memory enough for the records to train but not for the compiled form:
+// the records train, with the same results.
+TEST(CompiledEngine, WithoutMemoryForItsFormTheRecordsTrain) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  Case c = small_case("no room", {256, 256, 10}, ListOrder::loaded);
+  c.pairs = 20;
+  SimulatorState records, compiled;
+  set_up(records, c, 17);
+  set_up(compiled, c, 17);
+  ScriptConsole on_records{""};
+  const int run = train_epochs(records, on_records, 3, 0, kRecords);
+  for (const int threads : {1, 2}) {
+    const std::string outcome = with_memory_room(std::size_t{256} << 10, [&] {
+      ScriptConsole on_engine{""};
+      const bool same_run = train_epochs(compiled, on_engine, 3, 0, {.compiled = true, .threads = threads}) == run;
+      return std::string(same_run && on_engine.output() == on_records.output() ? "same run" : "another run") + "|" +
+             first_difference(records, compiled);
+    });
+    EXPECT_EQ(outcome, "same run|") << threads << " threads";
   }
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +38,13 @@ constexpr double kWorkForTwoThreads = 1e6;
 // rows per share of the work, enough shares for the two to even out.
 constexpr int kBlocksPerStep = 4;
 constexpr int kRowsPerShare = 8;
+
+// The compiled form holds a dense gradient row per node and rows of lanes
+// per node and block: for a network with wide layers and few edges that is
+// far more than its records. Beyond this many times the records' size and
+// a little more, the records train it as they are, at no extra cost.
+constexpr double kRoomPerRecordByte = 4.0;
+constexpr double kRoomBeyondRecords = 64.0 * 1024 * 1024;
 
 int round_up(int n, int multiple) { return (n + multiple - 1) / multiple * multiple; }
 
@@ -572,9 +580,48 @@ bool compile_outgoing(LayerForm& layer, const LayerForm& after, const NodePlaces
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingSet& set,
+                                         const TransferSettings& settings, const EngineOptions& options);
+
+}  // namespace
+
+// The engine is only ever a faster way to the records' results: where it
+// cannot have the memory or the thread it needs, the records train.
 std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
                                                  const TransferSettings& settings,
                                                  const EngineOptions& options) {
+  try {
+    return compile(network, set, settings, options);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+namespace {
+
+// What the compiled form of these layers holds, in bytes, against the
+// records of the network.
+bool fits_beside_records(const std::vector<LayerForm>& layers, int workspaces) {
+  double edges = 0.0, nodes = 0.0, compiled = 0.0;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    const LayerForm& layer = layers[l];
+    nodes += layer.size;
+    edges += static_cast<double>(layer.edge.size());
+    const double lanes = static_cast<double>(layer.size) * kBlock * sizeof(double);
+    compiled += workspaces * 2.0 * lanes;
+    if (l == 0) continue;
+    const double width = round_up(layers[l - 1].size + 1, 8);
+    compiled += layer.size * width * sizeof(double) + workspaces * width * kBlock * sizeof(double);
+  }
+  const double records = edges * sizeof(Edge) + nodes * sizeof(Node);
+  compiled += edges * 64.0;  // the slots of every edge, incoming and outgoing
+  return compiled <= kRoomPerRecordByte * records + kRoomBeyondRecords;
+}
+
+std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingSet& set,
+                                         const TransferSettings& settings, const EngineOptions& options) {
   if (!options.compiled || set.empty() || !std::isfinite(settings.amplitude) ||
       settings.amplitude == 0.0f) {
     return nullptr;
@@ -632,6 +679,7 @@ std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const T
     threads = work >= kWorkForTwoThreads && set.size() > at(kBlock) && std::thread::hardware_concurrency() > 1 ? 2 : 1;
   }
   threads = std::clamp(threads, 1, 2);
+  if (!fits_beside_records(layers, threads > 1 ? kBlocksPerStep : 1)) return nullptr;
   form->workspaces.resize(threads > 1 ? kBlocksPerStep : 1);
   for (std::size_t l = 1; l < layers.size(); ++l) {
     const int share = threads > 1 ? kRowsPerShare : layers[l].size;
@@ -653,7 +701,15 @@ std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const T
     w.targets.assign(at(layers.back().size) * kBlock, 0.0);
     w.sums.assign(kBlock, 0.0);
   }
-  if (threads > 1) form->helper = std::make_unique<HelperThread>();
+  if (threads > 1) {
+    try {
+      form->helper = std::make_unique<HelperThread>();
+    } catch (const std::system_error&) {
+      // No thread to be had: the blocks of each step run one after another.
+    }
+  }
   form->refresh_wide_weights();
   return std::make_unique<CompiledTrainer>(std::move(form));
 }
+
+}  // namespace
