@@ -31,11 +31,15 @@ std::vector<EngineOptions> every_engine() {
   for (KernelChoice kernel : {KernelChoice::baseline, KernelChoice::avx2, KernelChoice::avx512}) {
     for (int threads : {1, 2}) engines.push_back({.compiled = true, .threads = threads, .kernel = kernel});
   }
+  // The inputs laid out block by block as the blocks come, as for a large set.
+  engines.push_back({.compiled = true, .threads = 1, .input_room = 0.0});
+  engines.push_back({.compiled = true, .threads = 2, .input_room = 0.0});
   return engines;
 }
 
 std::string describe(const EngineOptions& options) {
-  return std::string(select_kernels(options.kernel).name) + ", " + std::to_string(options.threads) + " threads";
+  return std::string(select_kernels(options.kernel).name) + ", " + std::to_string(options.threads) + " threads" +
+         (options.input_room == 0.0 ? ", inputs block by block" : "");
 }
 
 struct Case {

@@ -94,17 +94,25 @@ struct LayerForm {
 
 // One thread's block of pairs, every layer.
 struct Workspace {
-  std::vector<Doubles> activation;  // per layer, size rows of lanes
+  std::vector<Doubles> activation;  // per layer, size rows of lanes (the inputs: see input_rows)
   std::vector<Doubles> delta;       // per trained layer, size rows of lanes
   std::vector<Doubles> by_pair;     // per layer but the last, lanes rows of the next layer's width
-  Doubles targets;                  // output rows of lanes
-  Doubles sums;                     // one row of lanes
+  // The block's inputs both ways: in activation[0] and by_pair[0], or in
+  // the inputs laid out for the whole set.
+  const double* input_rows = nullptr;
+  const double* input_pairs = nullptr;
+  Doubles targets;  // output rows of lanes
+  Doubles sums;     // one row of lanes
   int first = 0, count = 0, lanes = 0;
   // The pairs whose inputs (and targets) the block holds: the inputs and
   // targets are only ever read, so a set that fits in one step is loaded
   // once for the whole run.
   int loaded_first = -1;
   bool loaded_targets = false;
+
+  // A layer's activations node by node, and pair by pair (layers but the last).
+  const double* rows(std::size_t l) const { return l == 0 ? input_rows : activation[l].data(); }
+  const double* pairs(std::size_t l) const { return l == 0 ? input_pairs : by_pair[l].data(); }
 };
 
 // Gradient rows begin to end of one trained layer.
@@ -122,6 +130,8 @@ struct CompiledTrainer::Form {
   std::vector<LayerForm> layers;
   std::vector<Workspace> workspaces;  // the blocks of one step
   std::vector<RowShare> row_shares;   // the gradient rows, in shares
+  // Every block's inputs node by node and pair by pair, when they fit.
+  Doubles input_rows, input_pairs;
   std::unique_ptr<HelperThread> helper;
   bool trained = false;          // edges, thresholds and accumulators to write back
   bool activations_set = false;  // last_activation to write back
@@ -151,6 +161,11 @@ struct CompiledTrainer::Form {
 
   // The blocks of one step: consecutive blocks of pairs.
   bool assign_blocks(int first);
+  void lay_out_inputs(int first, int count, double* rows, double* by_pair) const;
+  // The inputs never change: where both their layouts for every block fit
+  // in the room, they are laid out once per run and read in place, instead
+  // of being laid out in the workspaces block by block every epoch.
+  bool lay_out_every_input(double room);
   void load_block(Workspace& w, bool with_targets);
   void forward(Workspace& w);
   void backward(Workspace& w);
@@ -184,19 +199,20 @@ bool CompiledTrainer::Form::assign_blocks(int first) {
   return true;
 }
 
-void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
-  if (w.loaded_first == w.first && (w.loaded_targets || !with_targets)) return;
-  w.loaded_first = w.first;
-  w.loaded_targets = with_targets;
+// The inputs of pairs first to first + count, node by node in rows of
+// kBlock lanes and pair by pair in rows of the next layer's width (the
+// padding lanes 0, the threshold column left as it is).
+void CompiledTrainer::Form::lay_out_inputs(int first, int count, double* rows, double* by_pair_rows) const {
   const LayerForm& input = layers.front();
   const std::size_t width = at(layers[1].width);
-  for (int p = 0; p < w.lanes; ++p) {
-    double* by_pair = &w.by_pair[0][at(p) * width];
-    if (p >= w.count) {
+  const int lanes = round_up(count, 8);
+  for (int p = 0; p < lanes; ++p) {
+    double* by_pair = &by_pair_rows[at(p) * width];
+    if (p >= count) {
       std::fill(by_pair, by_pair + input.size, 0.0);
       continue;
     }
-    const std::vector<float>& inputs = (*set)[at(w.first + p)].inputs;
+    const std::vector<float>& inputs = (*set)[at(first + p)].inputs;
     std::copy(inputs.begin(), inputs.end(), by_pair);
   }
   // Node by node from the pair-major copy, a band of nodes at a time so
@@ -204,12 +220,52 @@ void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
   constexpr int kBand = 32;
   for (int i0 = 0; i0 < input.size; i0 += kBand) {
     const int i1 = std::min(input.size, i0 + kBand);
-    for (int p = 0; p < w.lanes; ++p) {
-      const double* by_pair = &w.by_pair[0][at(p) * width];
-      for (int i = i0; i < i1; ++i) w.activation[0][at(i) * kBlock + at(p)] = by_pair[i];
+    for (int p = 0; p < lanes; ++p) {
+      const double* by_pair = &by_pair_rows[at(p) * width];
+      for (int i = i0; i < i1; ++i) rows[at(i) * kBlock + at(p)] = by_pair[i];
     }
   }
-  if (!with_targets) return;
+}
+
+// False, and nothing laid out, when they would take too much room.
+bool CompiledTrainer::Form::lay_out_every_input(double room) {
+  const std::size_t blocks = at((pairs() + kBlock - 1) / kBlock);
+  const std::size_t rows = at(layers.front().size) * kBlock, by_pair = kBlock * at(layers[1].width);
+  if (static_cast<double>(blocks * (rows + by_pair)) * sizeof(double) > room) return false;
+  try {
+    input_rows.assign(blocks * rows, 0.0);
+    input_pairs.assign(blocks * by_pair, 0.0);
+  } catch (const std::bad_alloc&) {
+    input_rows = Doubles{};
+    input_pairs = Doubles{};
+    return false;
+  }
+  const std::size_t width = at(layers[1].width);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const int first = static_cast<int>(b) * kBlock;
+    double* pairs_of_block = &input_pairs[b * by_pair];
+    for (std::size_t p = 0; p < kBlock; ++p) pairs_of_block[p * width + at(layers.front().size)] = 1.0;
+    lay_out_inputs(first, std::min(kBlock, this->pairs() - first), &input_rows[b * rows], pairs_of_block);
+  }
+  return true;
+}
+
+void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
+  if (w.loaded_first != w.first) {
+    w.loaded_first = w.first;
+    w.loaded_targets = false;
+    if (!input_rows.empty()) {
+      const std::size_t b = at(w.first / kBlock);
+      w.input_rows = &input_rows[b * at(layers.front().size) * kBlock];
+      w.input_pairs = &input_pairs[b * kBlock * at(layers[1].width)];
+    } else {
+      lay_out_inputs(w.first, w.count, w.activation[0].data(), w.by_pair[0].data());
+      w.input_rows = w.activation[0].data();
+      w.input_pairs = w.by_pair[0].data();
+    }
+  }
+  if (!with_targets || w.loaded_targets) return;
+  w.loaded_targets = true;
   for (int k = 0; k < output().size; ++k) {
     for (int p = 0; p < w.lanes; ++p) {
       w.targets[at(k) * kBlock + at(p)] = p < w.count ? (*set)[at(w.first + p)].targets[at(k)] : 0.0;
@@ -222,7 +278,7 @@ void CompiledTrainer::Form::forward(Workspace& w) {
     const LayerForm& layer = layers[l];
     for (int j = 0; j < layer.size; ++j) {
       const int first = layer.first_slot[at(j)];
-      kernels->weighted_sums(w.activation[l - 1].data(), kBlock, layer.source.data() + first,
+      kernels->weighted_sums(w.rows(l - 1), kBlock, layer.source.data() + first,
                              layer.wide_weight.data() + first, layer.first_slot[at(j) + 1] - first, w.lanes,
                              w.sums.data());
       kernels->activate(w.sums.data(), layer.threshold[at(j)], shape, w.lanes, &w.activation[l][at(j) * kBlock]);
@@ -267,7 +323,7 @@ void CompiledTrainer::Form::accumulate_gradients(const RowShare& share) {
     if (w.count == 0) continue;
     kernels->accumulate_gradients(&layer.gradient[at(share.begin) * at(layer.width)],
                                   &w.delta[share.layer][at(share.begin) * kBlock], kBlock, share.end - share.begin,
-                                  w.by_pair[share.layer - 1].data(), layer.width, w.count);
+                                  w.pairs(share.layer - 1), layer.width, w.count);
   }
 }
 
@@ -279,7 +335,7 @@ void CompiledTrainer::Form::keep_last(bool with_deltas) {
     for (std::size_t l = 0; l < layers.size(); ++l) {
       LayerForm& layer = layers[l];
       for (int j = 0; j < layer.size; ++j) {
-        layer.last_activation[at(j)] = round_to_stored(w.activation[l][at(j) * kBlock + lane]);
+        layer.last_activation[at(j)] = round_to_stored(w.rows(l)[at(j) * kBlock + lane]);
         if (with_deltas && l > 0) layer.last_delta[at(j)] = round_to_stored(w.delta[l][at(j) * kBlock + lane]);
       }
     }
@@ -680,6 +736,7 @@ std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingS
   }
   threads = std::clamp(threads, 1, 2);
   if (!fits_beside_records(layers, threads > 1 ? kBlocksPerStep : 1)) return nullptr;
+  const bool inputs_laid_out = form->lay_out_every_input(options.input_room);
   form->workspaces.resize(threads > 1 ? kBlocksPerStep : 1);
   for (std::size_t l = 1; l < layers.size(); ++l) {
     const int share = threads > 1 ? kRowsPerShare : layers[l].size;
@@ -689,12 +746,14 @@ std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingS
   }
   for (Workspace& w : form->workspaces) {
     for (std::size_t l = 0; l < layers.size(); ++l) {
+      const bool own = l > 0 || !inputs_laid_out;
       const std::size_t rows = at(layers[l].size) * kBlock;
-      w.activation.emplace_back(rows, 0.0);
+      w.activation.emplace_back(own ? rows : 0, 0.0);
       w.delta.emplace_back(l > 0 ? rows : 0, 0.0);
       if (l + 1 == layers.size()) break;
       const std::size_t width = at(layers[l + 1].width);
-      Doubles& by_pair = w.by_pair.emplace_back(kBlock * width, 0.0);
+      Doubles& by_pair = w.by_pair.emplace_back(own ? kBlock * width : 0, 0.0);
+      if (!own) continue;
       // The column that feeds the threshold gradient: delta times 1.
       for (std::size_t p = 0; p < kBlock; ++p) by_pair[p * width + at(layers[l].size)] = 1.0;
     }

@@ -14,4 +14,7 @@ struct EngineOptions {
   bool compiled = true;  // false: always walk the linked records
   int threads = 0;       // 0: chosen from the work per epoch; otherwise 1 or 2
   KernelChoice kernel = KernelChoice::automatic;
+  // Bytes the inputs of the whole set may take laid out for the kernels;
+  // beyond it each block's inputs are laid out as the block comes.
+  double input_room = 8.0 * 1024 * 1024;
 };
