@@ -6,6 +6,7 @@
 
 #include "support/network_builder.h"
 #include "support/network_description.h"
+#include "support/size_limit.h"
 
 namespace {
 
@@ -126,6 +127,40 @@ TEST(AddEdge, UnitNotFoundMakesNoEdge) {
     EXPECT_EQ(console.pending_input(), "");
     EXPECT_EQ(describe_network(state.network), before);
   }
+}
+
+int edges_between(const Node& source, const Node& target) {
+  int outgoing = 0, incoming = 0;
+  for (const Edge* e = source.outgoing; e != nullptr; e = e->next_outgoing) outgoing += e->target == &target;
+  for (const Edge* e = target.incoming; e != nullptr; e = e->next_incoming) incoming += e->source == &source;
+  return outgoing == incoming ? outgoing : -1;
+}
+
+// Edges are added until memory runs out: the one that does not fit is
+// refused, and the network keeps every edge made before it, linked both ways.
+TEST(AddEdge, AnEdgeThatDoesNotFitInMemoryIsRefused) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  SimulatorState state;
+  make_base(state);
+  const std::string refusal = kAddEdgePrompts + newlines(6) +
+                              "Not enough memory for the new edge; nothing has changed." + newlines(8) +
+                              "\n\nPress 'enter' to continue:  ";
+  const std::string outcome = with_memory_room(std::size_t{1} << 20, [&state, &refusal] {
+    const Node& source = node_at(state.network, 1, 1);
+    const Node& target = node_at(state.network, 2, 1);
+    int made = 0;
+    for (int tries = 0; tries < 1000000; ++tries) {
+      ScriptConsole console{"1\n1\n2\n1\nn\n0.5\n\n"};
+      add_edge(state, console);
+      if (console.output() == refusal) {
+        const bool kept = made > 0 && edges_between(source, target) == made + 1;
+        return std::string{"refused, "} + (kept ? "every edge made before kept" : "edges lost");
+      }
+      ++made;
+    }
+    return std::string{"never refused"};
+  });
+  EXPECT_EQ(outcome, "refused, every edge made before kept");
 }
 
 const std::string kDeletePrompts =

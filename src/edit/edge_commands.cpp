@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "network/memory.h"
 #include "text/dialogue.h"
 #include "text/number_syntax.h"
 #include "text/pause.h"
@@ -82,14 +83,20 @@ void add_edge(SimulatorState& state, Console& console) {
   Node* target = units.target(state.network);
   Node* source = units.source(state.network);
 
+  Edge* edge = nullptr;
   if (target == nullptr || source == nullptr) {
     print_newlines(console, 6);
     console.write("One of the specified units could not be found.\n");
     console.write("Check the network using the 'view menu.'");
     print_newlines(console, 7);
     wait_for_enter(console);
+  } else if (!made_within_memory([&] { edge = create_edge(state.network, source, target); })) {
+    // The record is made before it is linked: without it nothing changed.
+    print_newlines(console, 6);
+    console.write("Not enough memory for the new edge; nothing has changed.");
+    print_newlines(console, 8);
+    wait_for_enter(console);
   } else {
-    Edge* edge = create_edge(state.network, source, target);
     print_newlines(console, 1);
     console.write("Do you want a random weight?");
     if (ask_yes_no(console)) {
