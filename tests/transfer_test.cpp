@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "network/rounding.h"
 #include "support/network_builder.h"
 
 namespace {
@@ -40,6 +44,22 @@ TEST(Transfer, RoundsAtEveryNamedStep) {
   const float d = static_cast<float>(std::exp(double{t}) + 1.0);
   const float y = static_cast<float>(1.0 / double{d});
   EXPECT_EQ(transfer(x, 1.0f, 0), y);
+}
+
+// Whatever NaN a formula ends in, its sign and payload up to how the
+// compiler ordered the operands, the stored value is the one quiet NaN, so
+// both programs print "nan" alike.
+TEST(RoundToStored, AnyNaNIsStoredAsTheOneQuietNaN) {
+  const std::uint32_t quiet = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+  volatile double inf = HUGE_VAL, zero = 0.0;
+  const double nans[] = {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                         inf - inf, inf * zero, -(inf * zero), std::bit_cast<double>(0x7ff0000000000001ULL)};
+  for (const double x : nans) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(round_to_stored(x)), quiet) << std::bit_cast<std::uint64_t>(x);
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(round_to_stored(-0.0)), 0x80000000u);
+  EXPECT_EQ(round_to_stored(-HUGE_VAL), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(round_to_stored(1e39), std::numeric_limits<float>::infinity());
 }
 
 TEST(TransferSlope, IsTheSameFormulaWhateverTheSymmetry) {
