@@ -236,9 +236,10 @@ TEST(SwitchSaveProductions, OnlyARegularFileCanBeTheLog) {
 TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
   const std::string production = temp_path("in-use.pro");
   const std::string network = temp_path("in-use.net");
+  const std::string saved = temp_path("saved.net");
   const std::string training = temp_path("in-use.trn");
   const std::string unused = temp_path("unused");
-  for (const std::string& path : {production, network, training, unused}) write_file(path, "1 0\n");
+  for (const std::string& path : {production, network, saved, training, unused}) write_file(path, "1 0\n");
   const std::string hard_link = temp_path("hard-link");
   const std::string symbolic_link = temp_path("symbolic-link");
   std::remove(hard_link.c_str());
@@ -251,7 +252,9 @@ TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
   SimulatorState state;
   set_paired_network(state, 2);
   state.production_file = TextReader::open(production);
-  state.network_file = identity_of(network);
+  // Loaded from one file and saved to another since: both hold it.
+  state.network_loaded_from = identity_of(network);
+  state.network_saved_to = identity_of(saved);
   state.training_file = identity_of(training);
   state.training_set = {{{1, 0}, {0, 1}}};
 
@@ -264,6 +267,7 @@ TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
       {other_spelling, "it is the production file"},
       {network, "it holds the network"},
       {hard_link, "it holds the network"},
+      {saved, "it holds the network"},
       {training, "it holds the training set"},
       {symbolic_link, "it holds the training set"},
   };
@@ -288,7 +292,7 @@ TEST(SwitchSaveProductions, NeverEmptiesAFileInUseHoweverItIsNamed) {
   // Files no longer in use may be the log.
   state.network.clear();
   state.training_set.clear();
-  for (const std::string& name : {network, training}) {
+  for (const std::string& name : {network, saved, training}) {
     SwitchValues values;
     ScriptConsole console{"y\n" + name + "\n"};
     run_switch(values, console, state);

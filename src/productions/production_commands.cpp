@@ -54,7 +54,9 @@ const char* file_in_use(const SimulatorState& state, const std::string& name) {
   if (state.production_file_open() && state.production_file->identity() == file) {
     return "it is the production file";
   }
-  if (state.network_defined() && state.network_file == file) return "it holds the network";
+  if (state.network_defined() && (state.network_loaded_from == file || state.network_saved_to == file)) {
+    return "it holds the network";
+  }
   if (state.training_set_loaded() && state.training_file == file) return "it holds the training set";
   return nullptr;
 }

@@ -51,9 +51,11 @@ struct SimulatorState {
   TrainingSet training_set;
   std::string training_file_name;
 
-  // The file the network was loaded from or last saved to, and the file the
-  // training set was read from; the production log never takes their place.
-  std::optional<FileIdentity> network_file;
+  // The file the network was loaded from, the file it was last saved to,
+  // and the file the training set was read from; the production log never
+  // takes their place.
+  std::optional<FileIdentity> network_loaded_from;
+  std::optional<FileIdentity> network_saved_to;
   std::optional<FileIdentity> training_file;
 
   // Productions: the production file stays open from the moment it is

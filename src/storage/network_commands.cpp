@@ -120,7 +120,7 @@ void open_network_file(SimulatorState& state, Console& console) {
   std::optional<TextReader> file;
   std::variant<LoadedNetwork, FileError> result = FileError{};
   bool opened = false;
-  decltype(state.network_file) identity;
+  std::optional<FileIdentity> identity;
   const bool made = made_within_memory([&] {
     file = TextReader::open(name);
     if (!file) return;
@@ -146,7 +146,8 @@ void open_network_file(SimulatorState& state, Console& console) {
     pause_after_typed_name(console, 22);
     return;
   }
-  state.network_file = identity;
+  state.network_loaded_from = identity;
+  state.network_saved_to.reset();
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
     state.network = std::move(loaded->network);
@@ -172,7 +173,7 @@ bool write_network(SimulatorState& state, Console& console, bool name_line_pendi
   }
   text = std::string{};  // not held while the screen waits
   if (!error) {
-    state.network_file = identity_of(state.network_name);
+    state.network_saved_to = identity_of(state.network_name);
     return true;
   }
   if (error->created) {
