@@ -581,6 +581,29 @@ TEST(ReplaceFile, ASymbolicLinkStaysAndItsTargetGetsTheText) {
   EXPECT_EQ(files_in(folder / "real"), std::set<std::string>{"net1"});
 }
 
+// A link to a file not there yet, directly or through another link: the
+// file is made where the links point, and they stay links.
+TEST(ReplaceFile, ALinkToAFileNotYetThereGetsThatFile) {
+  const fs::path folder = fresh_folder();
+  fs::create_directory(folder / "real");
+  fs::create_symlink(fs::path{"real"} / "new.net", folder / "dangling");
+  fs::create_symlink("dangling", folder / "chain");
+  fs::create_symlink("loop", folder / "loop");
+  ASSERT_FALSE(replace_file((folder / "dangling").string(), "first\n"));
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling"));
+  EXPECT_EQ(read_file(folder / "real" / "new.net"), "first\n");
+  fs::remove(folder / "real" / "new.net");
+  ASSERT_FALSE(replace_file((folder / "chain").string(), "second\n"));
+  EXPECT_TRUE(fs::is_symlink(folder / "chain"));
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling"));
+  EXPECT_EQ(read_file(folder / "real" / "new.net"), "second\n");
+  const std::optional<SaveError> loop = replace_file((folder / "loop").string(), "third\n");
+  ASSERT_TRUE(loop);
+  EXPECT_FALSE(loop->created);
+  EXPECT_TRUE(fs::is_symlink(folder / "loop"));
+  EXPECT_EQ(files_in(folder), (std::set<std::string>{"chain", "dangling", "loop", "real"}));
+}
+
 TEST(ReplaceFile, WhatCannotBeCreatedIsRefusedAndNothingIsLeftBehind) {
   const fs::path folder = fresh_folder();
   fs::create_directory(folder / "a folder");

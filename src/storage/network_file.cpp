@@ -261,12 +261,15 @@ std::optional<SaveError> replace_file(const std::string& path, std::string_view 
     return SaveError{false, path, std::strerror(error)};
   };
 
-  // Through a symbolic link to the file it names, so the link stays.
+  // Through a symbolic link to the file it names, so the link stays; a link
+  // to a file not yet there gets that file, as any write through it would.
   fs::path target = path;
   std::error_code link_error;
-  if (fs::is_symlink(target, link_error)) {
-    target = fs::weakly_canonical(target, link_error);
+  for (int hops = 0; fs::is_symlink(target, link_error); ++hops) {
+    if (hops == 40) return refuse(ELOOP);
+    const fs::path named = fs::read_symlink(target, link_error);
     if (link_error) return SaveError{false, path, link_error.message()};
+    target = named.is_absolute() ? named : target.parent_path() / named;
   }
 
   mode_t mode = 0;
