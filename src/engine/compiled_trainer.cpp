@@ -634,29 +634,6 @@ bool compile_outgoing(LayerForm& layer, const LayerForm& after, const NodePlaces
   return layer.out_slot.size() == after.edge.size();
 }
 
-}  // namespace
-
-namespace {
-
-std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingSet& set,
-                                         const TransferSettings& settings, const EngineOptions& options);
-
-}  // namespace
-
-// The engine is only ever a faster way to the records' results: where it
-// cannot have the memory or the thread it needs, the records train.
-std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
-                                                 const TransferSettings& settings,
-                                                 const EngineOptions& options) {
-  try {
-    return compile(network, set, settings, options);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-namespace {
-
 // What the compiled form of these layers holds, in bytes, against the
 // records of the network.
 bool fits_beside_records(const std::vector<LayerForm>& layers, int workspaces) {
@@ -668,7 +645,7 @@ bool fits_beside_records(const std::vector<LayerForm>& layers, int workspaces) {
     const double lanes = static_cast<double>(layer.size) * kBlock * sizeof(double);
     compiled += workspaces * 2.0 * lanes;
     if (l == 0) continue;
-    const double width = round_up(layers[l - 1].size + 1, 8);
+    const double width = layer.width;
     compiled += layer.size * width * sizeof(double) + workspaces * width * kBlock * sizeof(double);
   }
   const double records = edges * sizeof(Edge) + nodes * sizeof(Node);
@@ -772,3 +749,15 @@ std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingS
 }
 
 }  // namespace
+
+// The engine is only ever a faster way to the records' results: where it
+// cannot have the memory or the thread it needs, the records train.
+std::unique_ptr<CompiledTrainer> compile_trainer(const Network& network, const TrainingSet& set,
+                                                 const TransferSettings& settings,
+                                                 const EngineOptions& options) {
+  try {
+    return compile(network, set, settings, options);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

@@ -54,7 +54,6 @@ struct Wide {
   // Rounded to single precision and widened again.
   static Vec single(Vec v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
   static Vec add_product(Vec sum, Vec a, Vec b) { return single(_mm256_add_pd(_mm256_mul_pd(a, b), sum)); }
-  static constexpr bool kFused = true;
   static Vec fused_add_product(Vec sum, Vec a, Vec b) { return single(_mm256_fmadd_pd(a, b, sum)); }
 };
 

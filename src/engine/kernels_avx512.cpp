@@ -44,7 +44,6 @@ struct Wide {
     return _mm512_mask_cvtps_pd(v, kAll, _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), kAll, v));
   }
   static Vec add_product(Vec sum, Vec a, Vec b) { return single(_mm512_add_pd(_mm512_mul_pd(a, b), sum)); }
-  static constexpr bool kFused = true;
   static Vec fused_add_product(Vec sum, Vec a, Vec b) { return single(_mm512_fmadd_pd(a, b, sum)); }
   static int greater(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
   static int not_a_number(Vec a) { return _mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q); }

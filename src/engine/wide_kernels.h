@@ -62,7 +62,7 @@ inline bool sums_chunk(const double* rows, std::size_t row_stride, const std::in
 template <int A>
 inline void sums_chunk(const double* rows, std::size_t row_stride, const std::int32_t* index,
                        const double* weight, int count, double* out) {
-  if (!sums_chunk<A, Wide::kFused>(rows, row_stride, index, weight, count, out)) {
+  if (!sums_chunk<A, true>(rows, row_stride, index, weight, count, out)) {
     sums_chunk<A, false>(rows, row_stride, index, weight, count, out);
   }
 }
@@ -125,7 +125,7 @@ inline bool gradient_tile(double* g, int width, const double* delta, std::size_t
 template <int T, int V>
 inline void gradient_tile(double* g, int width, const double* delta, std::size_t delta_stride,
                           const double* sources, int pairs) {
-  if (!gradient_tile<T, V, Wide::kFused>(g, width, delta, delta_stride, sources, pairs)) {
+  if (!gradient_tile<T, V, true>(g, width, delta, delta_stride, sources, pairs)) {
     gradient_tile<T, V, false>(g, width, delta, delta_stride, sources, pairs);
   }
 }
