@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/compiled_trainer.h"
-#include "learning/backprop.h"
+#include "network/backprop.h"
 #include "learning/error.h"
 #include "state/state.h"
 #include "text/text_reader.h"
@@ -123,7 +123,7 @@ void records(benchmark::State& bench, const BenchCase& c) {
   if (!set_up(state, c, bench)) return;
   LearningParameters parameters = state.learning;
   float previous_dot_product = 0.0f;
-  adapt_learning_rate(state.network, parameters, previous_dot_product);
+  clear_accumulators_and_adapt(state.network, parameters, previous_dot_product);
   for (auto _ : bench) {
     run_epoch(state.network, state.training_set, state.transfer, parameters,
               previous_dot_product);
@@ -143,7 +143,7 @@ void compiled(benchmark::State& bench, const BenchCase& c, int threads) {
   }
   LearningParameters parameters = state.learning;
   float previous_dot_product = 0.0f;
-  trainer->adapt_learning_rate(parameters, previous_dot_product);
+  trainer->clear_accumulators_and_adapt(parameters, previous_dot_product);
   for (auto _ : bench) {
     if (!trainer->run_epoch(parameters, previous_dot_product)) {
       bench.SkipWithError("declined an epoch");

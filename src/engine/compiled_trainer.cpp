@@ -478,7 +478,7 @@ CompiledTrainer::~CompiledTrainer() = default;
 
 int CompiledTrainer::threads() const { return form_->threads(); }
 
-void CompiledTrainer::adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product) {
+void CompiledTrainer::clear_accumulators_and_adapt(LearningParameters& parameters, float& previous_dot_product) {
   Form& f = *form_;
   const float dot = f.dot_of_changes();
   f.clear_gradients();

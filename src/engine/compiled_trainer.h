@@ -3,7 +3,7 @@
 //
 // The compiled training engine: the network copied into flat per-layer
 // arrays and trained over blocks of pairs, giving the same bits as the
-// record-walking engine of learning/backprop.h.
+// record-walking engine of network/backprop.h.
 //
 // compile_trainer answers null for anything it cannot prove identical:
 // edges that do not run from one layer to the next, edges present in one
@@ -36,8 +36,8 @@ class CompiledTrainer {
   CompiledTrainer(const CompiledTrainer&) = delete;
   CompiledTrainer& operator=(const CompiledTrainer&) = delete;
 
-  // As adapt_learning_rate on the records.
-  void adapt_learning_rate(LearningParameters& parameters, float& previous_dot_product);
+  // As clear_accumulators_and_adapt on the records.
+  void clear_accumulators_and_adapt(LearningParameters& parameters, float& previous_dot_product);
 
   // Accumulate over every pair, update, adapt. False when eta or alpha is
   // not a number or a NaN turned up in the accumulators: weights, their

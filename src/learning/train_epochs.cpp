@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/compiled_trainer.h"
-#include "learning/backprop.h"
+#include "network/backprop.h"
 #include "learning/error.h"
 #include "text/dialogue.h"
 
@@ -23,9 +23,9 @@ class EpochEngine {
 
   void adapt(LearningParameters& parameters, float& previous_dot_product) {
     if (compiled_) {
-      compiled_->adapt_learning_rate(parameters, previous_dot_product);
+      compiled_->clear_accumulators_and_adapt(parameters, previous_dot_product);
     } else {
-      adapt_learning_rate(state_.network, parameters, previous_dot_product);
+      clear_accumulators_and_adapt(state_.network, parameters, previous_dot_product);
     }
   }
 

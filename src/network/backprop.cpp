@@ -1,7 +1,7 @@
 // Batch back-propagation with momentum and an adaptive learning rate.
-#include "learning/backprop.h"
+#include "network/backprop.h"
 
-#include "learning/error.h"
+#include "network/error_measure.h"
 #include "network/rounding.h"
 #include "network/transfer.h"
 
@@ -69,8 +69,18 @@ void update_weights(const Network& network, float eta, float alpha) {
   }
 }
 
-void adapt_learning_rate(const Network& network, LearningParameters& parameters,
-                         float& previous_dot_product) {
+void clear_accumulators(const Network& network) {
+  for (const Layer* layer = last_layer(network); layer != nullptr && layer->previous != nullptr;
+       layer = layer->previous) {
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) {
+      node->threshold_gradient = 0.0f;
+      for (Edge* edge = node->incoming; edge != nullptr; edge = edge->next_incoming) edge->gradient = 0.0f;
+    }
+  }
+}
+
+void clear_accumulators_and_adapt(const Network& network, LearningParameters& parameters,
+                                  float& previous_dot_product) {
   float dot = 0.0f;
   for (const Layer* layer = last_layer(network); layer != nullptr && layer->previous != nullptr;
        layer = layer->previous) {
@@ -98,5 +108,5 @@ void run_epoch(const Network& network, const TrainingSet& set, const TransferSet
                LearningParameters& parameters, float& previous_dot_product) {
   accumulate_epoch(network, set, settings);
   update_weights(network, parameters.eta, parameters.alpha);
-  adapt_learning_rate(network, parameters, previous_dot_product);
+  clear_accumulators_and_adapt(network, parameters, previous_dot_product);
 }

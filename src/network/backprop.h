@@ -1,6 +1,8 @@
-// The learning rule: batch back-propagation of error with a momentum term
-// and an adaptive learning rate. Numeric only: nothing here prints or reads
-// the keyboard; train_epochs (train_epochs.h) reports progress.
+// The learning rule on the records: batch back-propagation of error with a
+// momentum term and an adaptive learning rate, walking the linked nodes and
+// edges. Numeric only: nothing here prints or reads the keyboard. Training
+// runs it through the engine's front (engine/training_engine.h), which may
+// run the compiled engine instead for the same bits.
 //
 // The trained layers are every layer but the first. Training reads and
 // changes only their nodes and the edges in those nodes' incoming lists.
@@ -35,21 +37,24 @@ void backpropagate_pattern(const Network& network, float amplitude);
 //   previous_change = change, change = step;
 //   previous_weight = weight, weight = weight + step;
 // then threshold = threshold + eta * threshold_gradient (no momentum).
-// The accumulators are left for adapt_learning_rate to clear.
+// The accumulators are left for clear_accumulators_and_adapt to clear.
 void update_weights(const Network& network, float eta, float alpha);
 
-// Clears the accumulators and measures dot, the single-precision sum of
-// change * previous_change over every trained edge. Then, comparing strictly:
-//   dot > 0: raise eta by eta_increase_rate and alpha by 0.01 when
-//            dot < 1.05 * previous_dot_product and eta < eta_bound - 0.005;
-//   dot <= 0 (or not a number): eta = 0.01, alpha = 0.
+// Sets the accumulators of the trained layers to 0: every trained node's
+// threshold_gradient and the gradient of each edge in its incoming list.
+void clear_accumulators(const Network& network);
+
+// In one walk over the trained edges: clears the accumulators as
+// clear_accumulators does, and measures dot, the single-precision sum of
+// change * previous_change over every trained edge. Then eta and alpha adapt
+// to it (adapt_to_dot_product in learning_parameters.h) and
 // previous_dot_product becomes dot.
-void adapt_learning_rate(const Network& network, LearningParameters& parameters,
-                         float& previous_dot_product);
+void clear_accumulators_and_adapt(const Network& network, LearningParameters& parameters,
+                                  float& previous_dot_product);
 
 // Forward and backward pass of every pair in list order, accumulating.
 void accumulate_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings);
 
-// One whole epoch: accumulate, update_weights, adapt_learning_rate.
+// One whole epoch: accumulate, update_weights, clear_accumulators_and_adapt.
 void run_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings,
                LearningParameters& parameters, float& previous_dot_product);

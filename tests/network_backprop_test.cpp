@@ -1,11 +1,13 @@
-#include "learning/backprop.h"
+#include "network/backprop.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "learning/train_epochs.h"
 #include "support/network_builder.h"
@@ -149,7 +151,7 @@ const AdaptCase kAdapts[] = {
     {"eta just above it: kept", 1.0f, 1.0f, 2.0f, kJustAbove, kJustAbove, 0.5f},
 };
 
-TEST(AdaptLearningRate, ComparesStrictly) {
+TEST(ClearAccumulatorsAndAdapt, ComparesStrictly) {
   for (const AdaptCase& c : kAdapts) {
     SCOPED_TRACE(c.name);
     Network network;
@@ -160,7 +162,7 @@ TEST(AdaptLearningRate, ComparesStrictly) {
     edge.previous_change = c.previous_change;
     LearningParameters parameters{c.eta, 0.5f, kBound, 0.01f};
     float previous = c.previous_dot_product;
-    adapt_learning_rate(network, parameters, previous);
+    clear_accumulators_and_adapt(network, parameters, previous);
     EXPECT_EQ(parameters.eta, static_cast<float>(double{c.expected_eta}));
     EXPECT_EQ(parameters.alpha, c.expected_alpha);
     const float dot = static_cast<float>(double{c.change} * c.previous_change);
@@ -168,21 +170,29 @@ TEST(AdaptLearningRate, ComparesStrictly) {
   }
 }
 
-TEST(AdaptLearningRate, ClearsTheAccumulatorsOfTheTrainedLayersOnly) {
-  Network network;
-  make_layers(network, {1, 1, 1});
-  connect_fully(network, {1.0f, 1.0f});
-  for (int layer = 1; layer <= 3; ++layer) node_at(network, layer, 1).threshold_gradient = 3.0f;
-  node_at(network, 2, 1).incoming->gradient = 3.0f;
-  node_at(network, 3, 1).incoming->gradient = 3.0f;
+TEST(ClearAccumulators, ClearsTheAccumulatorsOfTheTrainedLayersOnly) {
   LearningParameters parameters;
   float previous = 0.0f;
-  adapt_learning_rate(network, parameters, previous);
-  EXPECT_EQ(node_at(network, 1, 1).threshold_gradient, 3.0f);
-  EXPECT_EQ(node_at(network, 2, 1).threshold_gradient, 0.0f);
-  EXPECT_EQ(node_at(network, 3, 1).threshold_gradient, 0.0f);
-  EXPECT_EQ(node_at(network, 2, 1).incoming->gradient, 0.0f);
-  EXPECT_EQ(node_at(network, 3, 1).incoming->gradient, 0.0f);
+  const std::pair<const char*, std::function<void(const Network&)>> clearings[] = {
+      {"clear_accumulators", [](const Network& network) { clear_accumulators(network); }},
+      {"clear_accumulators_and_adapt",
+       [&](const Network& network) { clear_accumulators_and_adapt(network, parameters, previous); }},
+  };
+  for (const auto& [name, clear] : clearings) {
+    SCOPED_TRACE(name);
+    Network network;
+    make_layers(network, {1, 1, 1});
+    connect_fully(network, {1.0f, 1.0f});
+    for (int layer = 1; layer <= 3; ++layer) node_at(network, layer, 1).threshold_gradient = 3.0f;
+    node_at(network, 2, 1).incoming->gradient = 3.0f;
+    node_at(network, 3, 1).incoming->gradient = 3.0f;
+    clear(network);
+    EXPECT_EQ(node_at(network, 1, 1).threshold_gradient, 3.0f);
+    EXPECT_EQ(node_at(network, 2, 1).threshold_gradient, 0.0f);
+    EXPECT_EQ(node_at(network, 3, 1).threshold_gradient, 0.0f);
+    EXPECT_EQ(node_at(network, 2, 1).incoming->gradient, 0.0f);
+    EXPECT_EQ(node_at(network, 3, 1).incoming->gradient, 0.0f);
+  }
 }
 
 // Weights, thresholds and the training history of every edge, bit for bit.
