@@ -13,7 +13,6 @@
 
 #include "engine/compiled_trainer.h"
 #include "network/backprop.h"
-#include "learning/error.h"
 #include "state/state.h"
 #include "text/text_reader.h"
 #include "training/training_file.h"

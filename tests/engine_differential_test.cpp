@@ -14,7 +14,7 @@
 
 #include "engine/compiled_trainer.h"
 #include "engine/kernels.h"
-#include "learning/error.h"
+#include "engine/training_engine.h"
 #include "learning/train_epochs.h"
 #include "support/random_network.h"
 #include "support/size_limit.h"
@@ -82,8 +82,8 @@ void expect_same_as_records(const Case& c, std::uint32_t seed, const EngineOptio
     EXPECT_EQ(on_records.output(), on_engine.output());
     ASSERT_EQ(first_difference(records, compiled), "");
   }
-  const float expected = compute_error(records.network, records.training_set, {c.amplitude, c.symmetric}, kRecords);
-  const float error = compute_error(compiled.network, compiled.training_set, {c.amplitude, c.symmetric}, engine);
+  const float expected = measure_error(records.network, records.training_set, {c.amplitude, c.symmetric}, kRecords);
+  const float error = measure_error(compiled.network, compiled.training_set, {c.amplitude, c.symmetric}, engine);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(expected), std::bit_cast<std::uint32_t>(error)) << expected << " " << error;
   EXPECT_EQ(first_difference(records, compiled), "");
 }

@@ -1,4 +1,4 @@
-#include "learning/error.h"
+#include "engine/training_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(ComputeError, HalfTheSumOfSquaresPairedByPosition) {
     SCOPED_TRACE(c.name);
     Network network;
     make_layers(network, c.layers);
-    EXPECT_EQ(compute_error(network, c.set, {1.0f, 0}), c.expected);
+    EXPECT_EQ(measure_error(network, c.set, {1.0f, 0}), c.expected);
   }
 }
 
@@ -61,8 +61,8 @@ TEST(ComputeError, FollowsTheNetworkAndLeavesTheLastPairsActivations) {
   const float expected = static_cast<float>(double{sum} / 2.0);
   const float output = node_at(network, 2, 1).activation;
   node_at(network, 2, 1).activation = 0.0f;
-  EXPECT_EQ(compute_error(network, set, {2.0f, 1}), expected);
-  EXPECT_EQ(compute_error(network, set, {2.0f, 1}), expected);  // the same again
+  EXPECT_EQ(measure_error(network, set, {2.0f, 1}), expected);
+  EXPECT_EQ(measure_error(network, set, {2.0f, 1}), expected);  // the same again
   EXPECT_EQ(node_at(network, 1, 1).activation, -2.0f);
   EXPECT_EQ(node_at(network, 2, 1).activation, output);
   EXPECT_EQ(node_at(network, 2, 1).delta, 0.75f);  // training's fields untouched
@@ -70,7 +70,7 @@ TEST(ComputeError, FollowsTheNetworkAndLeavesTheLastPairsActivations) {
 
 TEST(ComputeError, ANetworkWithoutLayersHasNoError) {
   Network network;
-  EXPECT_EQ(compute_error(network, {{{1}, {1}}}, {1.0f, 0}), 0.0f);
+  EXPECT_EQ(measure_error(network, {{{1}, {1}}}, {1.0f, 0}), 0.0f);
 }
 
 TEST(FindErrorCommand, StoresTheErrorAndPrintsNothing) {

@@ -67,7 +67,7 @@ class ConvergenceBar : public testing::Test {
 };
 
 struct BarCase {
-  float target;  // error target * target / 2
+  float error;
   float previous_error, target_error;
   std::string line;
   bool go_on;
@@ -75,22 +75,21 @@ struct BarCase {
 };
 
 const BarCase kBars[] = {
-    {1.0f, 100.0f, 0.1f, std::string(39, ' ') + "<\n", true, 0.5f},
-    {1.0f, 0.5f, 0.1f, std::string(39, ' ') + ">\n", true, 0.5f},  // equal: not fallen
-    {1.0f, 0.125f, 0.1f, std::string(39, ' ') + ">\n", true, 0.5f},
+    {0.5f, 100.0f, 0.1f, std::string(39, ' ') + "<\n", true, 0.5f},
+    {0.5f, 0.5f, 0.1f, std::string(39, ' ') + ">\n", true, 0.5f},  // equal: not fallen
+    {0.5f, 0.125f, 0.1f, std::string(39, ' ') + ">\n", true, 0.5f},
     {2.0f, 100.0f, 0.1f, std::string(79, ' ') + "<\n", true, 2.0f},
-    {0.5f, 0.5f, 0.125f, std::string(9, ' ') + "<\n", true, 0.125f},  // equal to the target: go on
-    {0.25f, 100.0f, 0.1f, "  <\n", false, 100.0f},                    // below: stop, previous kept
+    {0.125f, 0.5f, 0.125f, std::string(9, ' ') + "<\n", true, 0.125f},  // equal to the target: go on
+    {0.03125f, 100.0f, 0.1f, "  <\n", false, 100.0f},                   // below: stop, previous kept
 };
 
 TEST_F(ConvergenceBar, MarksTheErrorAndStopsBelowTheTarget) {
   for (const BarCase& c : kBars) {
     SCOPED_TRACE(c.line);
-    use_error_of(c.target);
     state.target_error = c.target_error;
     float previous = c.previous_error;
     ScriptConsole console{""};
-    EXPECT_EQ(show_convergence_bar(state, console, previous), c.go_on);
+    EXPECT_EQ(show_convergence_bar(state, console, previous, c.error), c.go_on);
     EXPECT_EQ(console.output(), c.line);
     EXPECT_EQ(previous, c.previous_after);
   }

@@ -12,6 +12,7 @@
 #include "engine/compiled_trainer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <cmath>
 #include <new>
@@ -133,18 +134,21 @@ struct CompiledTrainer::Form {
   // Every block's inputs node by node and pair by pair, when they fit.
   Doubles input_rows, input_pairs;
   std::unique_ptr<HelperThread> helper;
-  bool trained = false;          // edges, thresholds and accumulators to write back
-  bool activations_set = false;  // last_activation to write back
-  bool deltas_set = false;       // last_delta to write back
-  // The next epoch's passes are done, with the weights as they stand: the
-  // error of those weights came from them.
-  bool passes_ahead = false;
-  // The last pair's values are still in its workspace (the next forward or
-  // backward pass would overwrite them; only the writing back reads them).
+  // Where the trainer stands in its protocol (compiled_trainer.h).
+  enum class Stage { between_epochs, passes_ahead, written_back };
+  Stage stage = Stage::between_epochs;
+  // What the records lack, for write_back: edges, thresholds and
+  // accumulators; the last pair's activations (last_activation); its
+  // deltas (last_delta).
+  bool edges_unwritten = false;
+  bool activations_unwritten = false;
+  bool deltas_unwritten = false;
+  // The last pair's values are still in its workspace, not yet in
+  // last_activation and last_delta (the next forward or backward pass would
+  // overwrite them).
   bool last_in_workspace = false;
 
   int pairs() const { return static_cast<int>(set->size()); }
-  int threads() const { return helper ? 2 : 1; }
   LayerForm& output() { return layers.back(); }
 
   // Runs job(i) for every i below items, on both threads when there are two;
@@ -422,7 +426,7 @@ void CompiledTrainer::Form::update_and_adapt(LearningParameters& parameters, flo
       clear_gradients();
     }
   });
-  trained = true;
+  edges_unwritten = true;
   adapt_to_dot_product(dot, parameters, previous_dot_product);
 }
 
@@ -469,31 +473,31 @@ std::optional<float> CompiledTrainer::Form::error_of(float sum) {
       if (std::isnan(a)) return std::nullopt;
     }
   }
-  activations_set = true;
+  activations_unwritten = true;
   return error;
 }
 
 CompiledTrainer::CompiledTrainer(std::unique_ptr<Form> form) : form_(std::move(form)) {}
 CompiledTrainer::~CompiledTrainer() = default;
 
-int CompiledTrainer::threads() const { return form_->threads(); }
-
 void CompiledTrainer::clear_accumulators_and_adapt(LearningParameters& parameters, float& previous_dot_product) {
   Form& f = *form_;
+  assert(f.stage == Form::Stage::between_epochs);
   const float dot = f.dot_of_changes();
   f.clear_gradients();
-  f.trained = true;
+  f.edges_unwritten = true;
   adapt_to_dot_product(dot, parameters, previous_dot_product);
 }
 
 bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_dot_product) {
   Form& f = *form_;
+  assert(f.stage != Form::Stage::written_back);
   if (std::isnan(parameters.eta) || std::isnan(parameters.alpha)) {
     discard_passes_ahead();
     return false;
   }
-  if (!f.passes_ahead) f.passes(nullptr);
-  f.passes_ahead = false;
+  if (f.stage != Form::Stage::passes_ahead) f.passes(nullptr);
+  f.stage = Form::Stage::between_epochs;
   f.last_in_workspace = true;
   std::atomic<bool> nan{false};
   f.in_parallel(static_cast<int>(f.row_shares.size()), [&f, &nan](int share) {
@@ -503,14 +507,15 @@ bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_
     f.clear_gradients();
     return false;
   }
-  f.activations_set = true;
-  f.deltas_set = true;
+  f.activations_unwritten = true;
+  f.deltas_unwritten = true;
   f.update_and_adapt(parameters, previous_dot_product);
   return true;
 }
 
 std::optional<float> CompiledTrainer::compute_error() {
   Form& f = *form_;
+  assert(f.stage == Form::Stage::between_epochs);
   float sum = 0.0f;
   for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
     f.in_parallel(f.blocks(), [&f](int block) {
@@ -526,13 +531,14 @@ std::optional<float> CompiledTrainer::compute_error() {
 
 std::optional<float> CompiledTrainer::compute_error_with_passes_ahead() {
   Form& f = *form_;
+  assert(f.stage == Form::Stage::between_epochs);
   // The deltas the records hold after the error are this epoch's: keep them
   // before the passes ahead replace them in the workspace.
   if (f.last_in_workspace) f.keep_last(true);
   f.last_in_workspace = false;
   float sum = 0.0f;
   f.passes(&sum);
-  f.passes_ahead = true;
+  f.stage = Form::Stage::passes_ahead;
   const std::optional<float> error = f.error_of(sum);
   if (!error) discard_passes_ahead();
   return error;
@@ -540,22 +546,26 @@ std::optional<float> CompiledTrainer::compute_error_with_passes_ahead() {
 
 void CompiledTrainer::discard_passes_ahead() {
   Form& f = *form_;
-  if (!f.passes_ahead) return;
-  f.passes_ahead = false;
+  assert(f.stage != Form::Stage::written_back);
+  if (f.stage != Form::Stage::passes_ahead) return;
+  f.stage = Form::Stage::between_epochs;
   f.clear_gradients();
 }
 
 void CompiledTrainer::write_back() {
   Form& f = *form_;
+  discard_passes_ahead();
+  f.stage = Form::Stage::written_back;
   if (f.last_in_workspace) f.keep_last(true);
+  f.last_in_workspace = false;
   for (std::size_t l = 0; l < f.layers.size(); ++l) {
     LayerForm& layer = f.layers[l];
     for (int j = 0; j < layer.size; ++j) {
       Node* node = layer.nodes[at(j)];
-      if (f.activations_set) node->activation = layer.last_activation[at(j)];
+      if (f.activations_unwritten) node->activation = layer.last_activation[at(j)];
       if (l == 0) continue;
-      if (f.deltas_set) node->delta = layer.last_delta[at(j)];
-      if (!f.trained) continue;
+      if (f.deltas_unwritten) node->delta = layer.last_delta[at(j)];
+      if (!f.edges_unwritten) continue;
       const double* row = &layer.gradient[at(j) * at(layer.width)];
       node->threshold = layer.threshold[at(j)];
       node->threshold_gradient = round_to_stored(row[layer.sources]);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "learning/error.h"
+#include "engine/training_engine.h"
 #include "learning/train_epochs.h"
 #include "learning/training_watch.h"
 #include "text/dialogue.h"
@@ -36,7 +36,7 @@ void find_error_command(SimulatorState& state, Console& console) {
     state.error = 0.0f;
     return;
   }
-  state.error = compute_error(state.network, state.training_set, state.transfer);
+  state.error = measure_error(state.network, state.training_set, state.transfer);
 }
 
 void adjust_training_parameters(SimulatorState& state, Console& console) {

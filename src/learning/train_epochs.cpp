@@ -1,69 +1,8 @@
 // Running epochs and reporting on them.
 #include "learning/train_epochs.h"
 
-#include <memory>
-#include <optional>
-
-#include "engine/compiled_trainer.h"
-#include "network/backprop.h"
-#include "learning/error.h"
+#include "engine/training_engine.h"
 #include "text/dialogue.h"
-
-namespace {
-
-// The engine of one training run: the compiled one, compiled once, while it
-// can vouch for its bits; the records from the first epoch or error it
-// cannot, after it has written back what it had done.
-class EpochEngine {
- public:
-  EpochEngine(SimulatorState& state, const EngineOptions& options)
-      : state_(state),
-        compiled_(compile_trainer(state.network, state.training_set, state.transfer,
-                                  options)) {}
-
-  void adapt(LearningParameters& parameters, float& previous_dot_product) {
-    if (compiled_) {
-      compiled_->clear_accumulators_and_adapt(parameters, previous_dot_product);
-    } else {
-      clear_accumulators_and_adapt(state_.network, parameters, previous_dot_product);
-    }
-  }
-
-  void epoch(LearningParameters& parameters, float& previous_dot_product) {
-    if (compiled_ && compiled_->run_epoch(parameters, previous_dot_product)) return;
-    hand_over();
-    run_epoch(state_.network, state_.training_set, state_.transfer, parameters,
-              previous_dot_product);
-  }
-
-  // With another epoch to come, the compiled engine measures the error on
-  // that epoch's passes, done now.
-  float error(bool epoch_follows) {
-    if (compiled_) {
-      const std::optional<float> error =
-          epoch_follows ? compiled_->compute_error_with_passes_ahead() : compiled_->compute_error();
-      if (error) return *error;
-      hand_over();
-    }
-    return compute_error_on_records(state_.network, state_.training_set, state_.transfer);
-  }
-
-  // Everything into the records; the engine is not used afterwards.
-  void finish() { hand_over(); }
-
- private:
-  void hand_over() {
-    if (!compiled_) return;
-    compiled_->discard_passes_ahead();
-    compiled_->write_back();
-    compiled_.reset();
-  }
-
-  SimulatorState& state_;
-  std::unique_ptr<CompiledTrainer> compiled_;
-};
-
-}  // namespace
 
 std::string progress_line(int epoch, float eta, float error) {
   return printf_string("%12d   eta: %6.3f  error: %-15.9f\n", epoch, double{eta}, double{error});
@@ -77,12 +16,6 @@ int convergence_column(float error) {
   return 79;
 }
 
-bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error) {
-  return show_convergence_bar(
-      state, console, previous_error,
-      compute_error_on_records(state.network, state.training_set, state.transfer));
-}
-
 bool show_convergence_bar(const SimulatorState& state, Console& console, float& previous_error,
                           float error) {
   print_spaces(console, convergence_column(error));
@@ -94,15 +27,14 @@ bool show_convergence_bar(const SimulatorState& state, Console& console, float& 
 
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
                           std::int16_t converge, const EngineOptions& options, EpochWatch* watch) {
-  EpochEngine engine(state, options);
-  float previous_dot_product = 0.0f;
+  TrainingEngine engine(state.network, state.training_set, state.transfer, options);
   float previous_error = 100.0f;
   std::int16_t epoch = 0;
   bool go_on = true;
   // eta and alpha in the state are the ones training adapts.
-  engine.adapt(state.learning, previous_dot_product);
+  engine.begin(state.learning);
   while (epoch < epochs_to_run && go_on && (watch == nullptr || watch->carry_on(epoch))) {
-    engine.epoch(state.learning, previous_dot_product);
+    engine.run_epoch(state.learning);
     ++epoch;
     if (epoch % kReportEvery != 0) continue;
     const float error = engine.error(epoch < epochs_to_run);

@@ -1,7 +1,7 @@
 // Training for a number of epochs, with its report: a progress line every
 // 20 epochs, or in converge mode one line of the convergence bar, which can
-// end training early. The arithmetic lives in backprop.h; this layer only
-// runs it and prints.
+// end training early. The engine's front (engine/training_engine.h) does
+// the arithmetic; this layer only runs it and prints.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +21,11 @@ std::string progress_line(int epoch, float eta, float error);
 // most 79. An error too large to scale, or not a number, sits at 79 too.
 int convergence_column(float error);
 
-// One line of the bar: the mark after convergence_column(error) blanks, "<"
-// when the error fell below previous_error, ">" otherwise. False (stop) when
-// the error is below target_error; otherwise previous_error becomes the
-// error and the answer is true.
-bool show_convergence_bar(SimulatorState& state, Console& console, float& previous_error);
-// The same with the error measured by the caller.
+// One line of the bar for the error measured: the mark after
+// convergence_column(error) blanks, "<" when the error fell below
+// previous_error, ">" otherwise. False (stop) when the error is below the
+// state's target_error; otherwise previous_error becomes the error and the
+// answer is true.
 bool show_convergence_bar(const SimulatorState& state, Console& console, float& previous_error,
                           float error);
 
@@ -43,8 +42,8 @@ class EpochWatch {
 // Runs up to epochs_to_run epochs on the state's network and training set,
 // which must both be there, and returns how many it completed. The learning
 // rate is adapted once before the first epoch and after every epoch; eta and
-// alpha in the state follow it. The compiled engine does the work when it
-// can vouch for the bits, the records otherwise (engine/compiled_trainer.h).
+// alpha in the state follow it. The engine's front chooses the engine
+// (engine/training_engine.h).
 // A watch that answers false ends training before the next epoch; every
 // epoch finished stays finished.
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,

@@ -104,6 +104,19 @@ void accumulate_epoch(const Network& network, const TrainingSet& set, const Tran
   }
 }
 
+float accumulate_epoch_measuring_error(const Network& network, const TrainingSet& set,
+                                       const TransferSettings& settings) {
+  float sum = 0.0f;
+  for (const TrainingPair& pair : set) {
+    present_inputs(network, pair.inputs);
+    forward_pass(network, settings);
+    add_squared_errors(network, pair.targets, sum);
+    present_targets(network, pair.targets);
+    backpropagate_pattern(network, settings.amplitude);
+  }
+  return half_of(sum);
+}
+
 void run_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings,
                LearningParameters& parameters, float& previous_dot_product) {
   accumulate_epoch(network, set, settings);

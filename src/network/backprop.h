@@ -55,6 +55,14 @@ void clear_accumulators_and_adapt(const Network& network, LearningParameters& pa
 // Forward and backward pass of every pair in list order, accumulating.
 void accumulate_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings);
 
+// The same passes measuring the error on the way: after each pair's forward
+// pass its squared errors are added as compute_error_on_records adds them
+// (error_measure.h), and the answer is that measure of the weights as they
+// stand, with every field as accumulate_epoch leaves it. For a network of
+// at least two layers.
+float accumulate_epoch_measuring_error(const Network& network, const TrainingSet& set,
+                                       const TransferSettings& settings);
+
 // One whole epoch: accumulate, update_weights, clear_accumulators_and_adapt.
 void run_epoch(const Network& network, const TrainingSet& set, const TransferSettings& settings,
                LearningParameters& parameters, float& previous_dot_product);
