@@ -313,7 +313,7 @@ TEST(CompiledEngine, WideLayersWithFewEdgesAreLeftToTheRecords) {
 // Memory enough for the records to train but not for the compiled form:
 // the records train, with the same results.
 TEST(CompiledEngine, WithoutMemoryForItsFormTheRecordsTrain) {
-  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (kAddressSanitizer || kThreadSanitizer) GTEST_SKIP() << "no address-space limit under a sanitizer";
   Case c = small_case("no room", {256, 256, 10}, ListOrder::loaded);
   c.pairs = 20;
   SimulatorState records, compiled;
@@ -322,7 +322,15 @@ TEST(CompiledEngine, WithoutMemoryForItsFormTheRecordsTrain) {
   ScriptConsole on_records{""};
   const int run = train_epochs(records, on_records, 3, 0, kRecords);
   for (const int threads : {1, 2}) {
+    // Compiled with memory enough; refused, and trained on the records, without.
+    ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, compiled.transfer,
+                              {.compiled = true, .threads = threads}),
+              nullptr);
     const std::string outcome = with_memory_room(std::size_t{256} << 10, [&] {
+      if (compile_trainer(compiled.network, compiled.training_set, compiled.transfer,
+                          {.compiled = true, .threads = threads}) != nullptr) {
+        return std::string("compiled after all");
+      }
       ScriptConsole on_engine{""};
       const bool same_run = train_epochs(compiled, on_engine, 3, 0, {.compiled = true, .threads = threads}) == run;
       return std::string(same_run && on_engine.output() == on_records.output() ? "same run" : "another run") + "|" +

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -171,9 +172,11 @@ TEST(EngineKernels, GradientSumsGiveTheBitsOfTheRecordEngine) {
 }
 
 // Every single-precision sum whose exponential the wide kernels work out
-// themselves; minutes of work, so run by hand:
-//   unit_tests --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat*'
-TEST(EngineKernels, DISABLED_TransferOfEveryFloat) {
+// themselves. Minutes of work: a slow test, run by CI with the test preset
+// "slow" (or by hand: BPNET_SLOW_TESTS=1 unit_tests --gtest_filter='*Slow.*');
+// otherwise it skips.
+TEST(EngineKernelsSlow, TransferOfEveryFloat) {
+  if (std::getenv("BPNET_SLOW_TESTS") == nullptr) GTEST_SKIP() << "a slow test: set BPNET_SLOW_TESTS to run it";
   for (const Kernels* kernels : every_kernel_set()) {
     std::vector<double> in(1 << 16), out(1 << 16);
     std::uint64_t checked = 0;

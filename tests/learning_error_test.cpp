@@ -33,7 +33,7 @@ const ErrorCase kErrors[] = {
     {"a square too large for a float is infinite", {1}, {{{0}, {3e38f}}}, std::numeric_limits<float>::infinity()},
 };
 
-TEST(ComputeError, HalfTheSumOfSquaresPairedByPosition) {
+TEST(MeasureError, HalfTheSumOfSquaresPairedByPosition) {
   for (const ErrorCase& c : kErrors) {
     SCOPED_TRACE(c.name);
     Network network;
@@ -42,7 +42,7 @@ TEST(ComputeError, HalfTheSumOfSquaresPairedByPosition) {
   }
 }
 
-TEST(ComputeError, FollowsTheNetworkAndLeavesTheLastPairsActivations) {
+TEST(MeasureError, FollowsTheNetworkAndLeavesTheLastPairsActivations) {
   Network network;
   make_layers(network, {2, 1});
   connect_fully(network, {0.25f, -0.5f});
@@ -68,7 +68,7 @@ TEST(ComputeError, FollowsTheNetworkAndLeavesTheLastPairsActivations) {
   EXPECT_EQ(node_at(network, 2, 1).delta, 0.75f);  // training's fields untouched
 }
 
-TEST(ComputeError, ANetworkWithoutLayersHasNoError) {
+TEST(MeasureError, ANetworkWithoutLayersHasNoError) {
   Network network;
   EXPECT_EQ(measure_error(network, {{{1}, {1}}}, {1.0f, 0}), 0.0f);
 }
