@@ -1,6 +1,7 @@
 // Training speed: one epoch of batch back-propagation on the record engine,
 // and on the compiled engine with one and with two threads. Reports the time
-// of an epoch and edges x pairs per second. The data is made here: the
+// of an epoch and edges x pairs per second; and an epoch with its error
+// asked after it, through the engines' front, on each engine. The data is made here: the
 // digits set of the examples folder with networks built from a fixed seed, a
 // synthetic set of 784 inputs, and exclusive-or.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/compiled_trainer.h"
+#include "engine/training_engine.h"
 #include "network/backprop.h"
 #include "state/state.h"
 #include "text/text_reader.h"
@@ -152,6 +154,27 @@ void compiled(benchmark::State& bench, const BenchCase& c, int threads) {
   report(bench, c, state);
 }
 
+// An epoch with its error asked after it, as a trace of every epoch asks
+// it, through the engines' front: measured on the next epoch's passes, it
+// should cost next to nothing beside the epoch.
+void epoch_and_error(benchmark::State& bench, const BenchCase& c, bool compiled) {
+  SimulatorState state;
+  if (!set_up(state, c, bench)) return;
+  EngineOptions options;
+  options.compiled = compiled;
+  TrainingEngine engine(state.network, state.training_set, state.transfer, options);
+  engine.begin(state.learning);
+  // The first error runs the passes ahead that each timed epoch then finds,
+  // as every epoch after the first finds them in training.
+  benchmark::DoNotOptimize(engine.error(true));
+  for (auto _ : bench) {
+    engine.run_epoch(state.learning);
+    benchmark::DoNotOptimize(engine.error(true));
+  }
+  engine.finish();
+  report(bench, c, state);
+}
+
 // One error measure, as every 20th epoch and "f" pay for it.
 void error(benchmark::State& bench, const BenchCase& c) {
   SimulatorState state;
@@ -171,6 +194,12 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark((name + "/compiled_1_thread").c_str(), compiled, c, 1)->Unit(unit)->UseRealTime();
     if (!small) benchmark::RegisterBenchmark((name + "/compiled_2_threads").c_str(), compiled, c, 2)->Unit(unit)->UseRealTime();
     benchmark::RegisterBenchmark((name + "/error_compiled").c_str(), error, c)->Unit(unit)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/records_error_every_epoch").c_str(), epoch_and_error, c, false)
+        ->Unit(unit)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/compiled_error_every_epoch").c_str(), epoch_and_error, c, true)
+        ->Unit(unit)
+        ->UseRealTime();
   }
   return true;
 }();
