@@ -55,6 +55,9 @@ class CompiledTrainer;
 //   engine.finish();                       // everything into the records; the destructor does it too
 //
 // error(false) may also come before begin (measure_error does only that).
+// another_epoch_follows is a forecast, not a promise: training that stops
+// after error(true) (a watch, converge mode) simply calls finish, which
+// discards the passes ahead, as error(false) would.
 // Until finish, the records may lag behind or hold passes ahead: read
 // nothing of the network but through the engine, and change nothing of it,
 // of the set or of the settings.
