@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/processor_check.h"
 #include "support/files.h"
+#include "support/screen_texts.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST_P(BothPrograms, AnswerHelpAndVersionAndRefuseOtherArguments) {
   // end of input at its prompt.
   const Outcome plain = run(program.path, {});
   EXPECT_EQ(plain.status, 1);
-  EXPECT_NE(plain.out.find("Press 'enter' to continue:  "), std::string::npos);
+  EXPECT_NE(plain.out.find(kPressEnter), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, BothPrograms,

@@ -10,6 +10,7 @@
 #include "network/random.h"
 #include "support/files.h"
 #include "support/network_builder.h"
+#include "support/screen_texts.h"
 #include "support/size_limit.h"
 #include "support/test_folder.h"
 
@@ -94,7 +95,7 @@ TEST(BuildOrLoad, AFileThatCannotBeLoadedLeavesNoNetwork) {
               "\funnamed is in memory, do you want to save it?  (y/n): "
               "\fDo you want to load network from file?  (y/n): "
               "\nEnter name of file with the network:  " +
-                  c.screen + "Press 'enter' to continue:  ");
+                  c.screen + kPressEnter);
     EXPECT_EQ(console.pending_input(), "h\n");
     EXPECT_FALSE(state.network_defined());
     EXPECT_EQ(state.network.first_layer, nullptr);
@@ -141,7 +142,7 @@ TEST(BuildOrLoad, AFailedSaveOfferedFirstKeepsTheNetworkAndEndsTheCommand) {
     };
     const std::string outcome = c.size_limit == 0 ? run() : with_file_size_limit(c.size_limit, run);
     EXPECT_EQ(outcome, "\f" + c.network_name + " is in memory, do you want to save it?  (y/n): " +
-                           c.screen + std::string(22, '\n') + "Press 'enter' to continue:  |" +
+                           c.screen + std::string(22, '\n') + kPressEnter + "|" +
                            c.network_name + "|n\ny\n|kept");
   }
   EXPECT_EQ(read_file(folder / "net1"), kSmallNetwork);
@@ -205,7 +206,7 @@ TEST(BuildOrLoad, ANetworkTooLargeForTheMemoryIsRefusedAndTheOldOneKept) {
   }
   const std::string refused_build =
       "\n" "Not enough memory for this network, ABORTED; nothing has changed.\n" + std::string(22, '\n') +
-      "Press 'enter' to continue:  ";
+      kPressEnter;
   struct Case {
     const char* name;
     std::size_t room;
@@ -229,7 +230,7 @@ TEST(BuildOrLoad, ANetworkTooLargeForTheMemoryIsRefusedAndTheOldOneKept) {
        "Do you want to load network from file?  (y/n): \nEnter name of file with the network:  "
        "Unable to load " + big.string() + ", try again.\n"
        "Not enough memory for this network; nothing has changed.\n" + std::string(21, '\n') +
-           "Press 'enter' to continue:  "},
+           kPressEnter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,7 +280,7 @@ TEST(SaveCommand, AWriteThatFailsShowsWhyAndKeepsTheEarlierFile) {
   });
   EXPECT_EQ(outcome, "\fEnter name for file to save network:  Error in writing " + path.string() +
                          " (File too large), the file is as it was, try again" +
-                         std::string(22, '\n') + "Press 'enter' to continue:  |" + path.string() + "|");
+                         std::string(22, '\n') + kPressEnter + "|" + path.string() + "|");
   EXPECT_EQ(read_file(path), kSmallNetwork);
   EXPECT_EQ(files_in(path.parent_path()), std::set<std::string>{"net1"});
 }
@@ -300,7 +301,7 @@ TEST(SaveCommand, ATextTooLargeForTheMemoryIsAFailedWrite) {
   });
   EXPECT_EQ(outcome, "\fEnter name for file to save network:  Error in writing " + path.string() +
                          " (Cannot allocate memory), the file is as it was, try again" +
-                         std::string(22, '\n') + "Press 'enter' to continue:  |after\n|" + path.string());
+                         std::string(22, '\n') + kPressEnter + "|after\n|" + path.string());
   EXPECT_EQ(read_file(path), kSmallNetwork);
 }
 
