@@ -15,11 +15,12 @@
 #include "app/command_line.h"
 #include "app/processor_check.h"
 #include "support/files.h"
+#include "support/screen_texts.h"
 #include "support/test_folder.h"
 
 namespace {
 
-const ProgramIdentity kBpnet{"bpnet", "1.2.3"};
+const ProgramIdentity kBpnet{"bpnet", "1.2.3", "/opt/bpnet/share/doc/bpnet/examples"};
 
 std::string contents(std::FILE* file) {
   std::string text;
@@ -48,11 +49,13 @@ Answer answer(std::vector<const char*> arguments, const char* out_path = nullptr
 
 TEST(CommandLine, TheUsageSaysWhatTheProgramIsAndWhereItsManualIs) {
   const std::string usage = usage_text(kBpnet);
-  EXPECT_EQ(usage.rfind("Usage: bpnet [--help | --version]\n", 0), 0u);
+  EXPECT_EQ(usage.rfind("Usage: bpnet [-h | --help | --version]\n", 0), 0u);
   EXPECT_NE(usage.find("takes no arguments"), std::string::npos);
   EXPECT_NE(usage.find("standard input"), std::string::npos);
   EXPECT_NE(usage.find("bpnet < session.txt"), std::string::npos);
   EXPECT_NE(usage.find("man bpnet\n"), std::string::npos);
+  EXPECT_NE(usage.find("press Enter, then b"), std::string::npos) << "how a session begins";
+  EXPECT_NE(usage.find(": /opt/bpnet/share/doc/bpnet/examples\n"), std::string::npos);
   std::size_t start = 0;
   for (std::size_t end = usage.find('\n'); end != std::string::npos; end = usage.find('\n', start)) {
     EXPECT_LE(end - start, 80u) << "a line wider than a terminal: " << usage.substr(start, end - start);
@@ -64,6 +67,7 @@ TEST(CommandLine, TheUsageSaysWhatTheProgramIsAndWhereItsManualIs) {
 TEST(CommandLine, OnlyHelpOrVersionAloneIsAnswered) {
   const std::string usage = usage_text(kBpnet);
   const std::string refused = "bpnet: unexpected argument ";
+  const std::string version = "bpnet 1.2.3\nCopyright (c) 2026 the bpnet authors. Licensed under the MIT License.\n";
   struct Case {
     std::vector<const char*> arguments;
     std::optional<int> status;
@@ -73,8 +77,11 @@ TEST(CommandLine, OnlyHelpOrVersionAloneIsAnswered) {
   const Case cases[] = {
       {{}, std::nullopt, "", ""},
       {{"--help"}, 0, usage, ""},
-      {{"--version"}, 0, "bpnet 1.2.3\n", ""},
-      {{"-h"}, 2, "", refused + "'-h'\n" + usage},
+      {{"-h"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"-H"}, 2, "", refused + "'-H'\n" + usage},
+      {{"-help"}, 2, "", refused + "'-help'\n" + usage},
+      {{"-h", "x"}, 2, "", refused + "'x'\n" + usage},
       {{"--HELP"}, 2, "", refused + "'--HELP'\n" + usage},
       {{"--help=all"}, 2, "", refused + "'--help=all'\n" + usage},
       {{""}, 2, "", refused + "''\n" + usage},
@@ -95,7 +102,7 @@ TEST(CommandLine, OnlyHelpOrVersionAloneIsAnswered) {
 }
 
 TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
-  for (const char* argument : {"--help", "--version"}) {
+  for (const char* argument : {"-h", "--help", "--version"}) {
     SCOPED_TRACE(argument);
     const Answer got = answer({argument}, "/dev/full");
     EXPECT_EQ(got.status, 1);
@@ -151,16 +158,19 @@ TEST_P(BothPrograms, AnswerHelpAndVersionAndRefuseOtherArguments) {
   if (std::string{program.name} == "bpnet186" && !processor_runs_x86_64_v3()) {
     GTEST_SKIP() << "this processor cannot run bpnet186";
   }
-  const std::string usage = usage_text({program.name, BPNET_VERSION});
+  const std::string usage = usage_text({program.name, BPNET_VERSION, BPNET_EXAMPLES_INSTALLED});
 
-  const Outcome help = run(program.path, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, usage) << "the usage alone, no menu";
-  EXPECT_EQ(help.error, "");
+  for (const char* option : {"-h", "--help"}) {
+    const Outcome help = run(program.path, {option});
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.out, usage) << option << ": the usage alone, no menu";
+    EXPECT_EQ(help.error, "") << option;
+  }
 
   const Outcome version = run(program.path, {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string{program.name} + " " + BPNET_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string{program.name} + " " + BPNET_VERSION + "\n" +
+                             "Copyright (c) 2026 the bpnet authors. Licensed under the MIT License.\n");
   EXPECT_EQ(version.error, "");
 
   const Outcome wrong = run(program.path, {"xor.net"});
@@ -172,7 +182,7 @@ TEST_P(BothPrograms, AnswerHelpAndVersionAndRefuseOtherArguments) {
   // end of input at its prompt.
   const Outcome plain = run(program.path, {});
   EXPECT_EQ(plain.status, 1);
-  EXPECT_NE(plain.out.find("Press 'enter' to continue:  "), std::string::npos);
+  EXPECT_NE(plain.out.find(kPressEnter), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, BothPrograms,

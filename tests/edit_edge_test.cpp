@@ -6,6 +6,7 @@
 
 #include "support/network_builder.h"
 #include "support/network_description.h"
+#include "support/screen_texts.h"
 #include "support/size_limit.h"
 
 namespace {
@@ -32,8 +33,8 @@ TEST(AddEdge, RandomWeightIsShownAndOnlyTheWeightIsSet) {
   EXPECT_EQ(console.output(), kAddEdgePrompts +
                                   "\nDo you want a random weight? (y/n): "
                                   "Change random weight range?  (y/n): "
-                                  "\n\nThe given weight was: -0.99998"
-                                  "\n\nPress 'enter' to continue:  ");
+                                  "\n\nThe given weight was: -0.99998\n\n" +
+                                  kPressEnter);
   EXPECT_EQ(console.pending_input(), "");
   const Edge& edge = *node_at(state.network, 1, 2).outgoing;
   EXPECT_EQ(edge.target, &node_at(state.network, 2, 1));
@@ -56,8 +57,8 @@ TEST(AddEdge, NewRangeAppliesToTheDraw) {
                                   "Change random weight range?  (y/n): "
                                   "\nGive lower limit of random interval: "
                                   "Give upper limit of random interval: \n"
-                                  "\n\nThe given weight was:  0.25000"
-                                  "\n\nPress 'enter' to continue:  ");
+                                  "\n\nThe given weight was:  0.25000\n\n" +
+                                  kPressEnter);
   EXPECT_EQ(node_at(state.network, 1, 1).outgoing->weight, 0.25f);
   EXPECT_EQ(console.pending_input(), "");
 }
@@ -82,8 +83,8 @@ TEST(AddEdge, TypedWeightIsReadAndTheRestOfItsLineDiscarded) {
     add_edge(state, console);
     EXPECT_EQ(console.output(), kAddEdgePrompts +
                                     "\nDo you want a random weight? (y/n): "
-                                    "\n\nEnter edge's weight:  "
-                                    "\n\nPress 'enter' to continue:  ");
+                                    "\n\nEnter edge's weight:  \n\n" +
+                                    kPressEnter);
     EXPECT_EQ(console.pending_input(), "");
     EXPECT_EQ(node_at(state.network, 1, 1).outgoing->weight, c.weight);
     EXPECT_EQ(state.random_seed, 2147483648.0f);
@@ -110,7 +111,7 @@ TEST(AddEdge, UnitNotFoundMakesNoEdge) {
   const std::string failure = newlines(6) +
                               "One of the specified units could not be found.\n"
                               "Check the network using the 'view menu.'" +
-                              newlines(7) + "\n\nPress 'enter' to continue:  ";
+                              newlines(7) + "\n\n" + kPressEnter;
   for (const MissingUnitCase& c : kMissingUnits) {
     SCOPED_TRACE(c.script);
     SimulatorState state;
@@ -144,7 +145,7 @@ TEST(AddEdge, AnEdgeThatDoesNotFitInMemoryIsRefused) {
   make_base(state);
   const std::string refusal = kAddEdgePrompts + newlines(6) +
                               "Not enough memory for the new edge; nothing has changed." + newlines(8) +
-                              "\n\nPress 'enter' to continue:  ";
+                              "\n\n" + kPressEnter;
   const std::string outcome = with_memory_room(std::size_t{1} << 20, [&state, &refusal] {
     const Node& source = node_at(state.network, 1, 1);
     const Node& target = node_at(state.network, 2, 1);
@@ -184,7 +185,7 @@ TEST(DeleteEdge, NodeNotFoundChangesNothing) {
   const std::string failure = newlines(4) +
                               "One of the specified nodes could not be found;\n"
                               "Check the network using the 'view menu'." +
-                              newlines(11) + "Press 'enter' to continue:  ";
+                              newlines(11) + kPressEnter;
   for (const char* script : {"1 2\n3 2\n\n", "4 1\n2 1 tail\n\n", "1 -1\n2 1\n\n"}) {
     SCOPED_TRACE(script);
     SimulatorState state;
@@ -269,7 +270,7 @@ TEST(ChangeEdgeWeight, FailuresSayWhichAndChangeNothing) {
                                               : "\fEnter the units the edge is connecting.\n\n"
                                                 "Layer number of source unit:  Number of source node:        ";
     EXPECT_EQ(console.output(), prompts + "\n\n" + c.message + "Check the network and try again." +
-                                    newlines(10) + "Press 'enter' to continue:  ");
+                                    newlines(10) + kPressEnter);
     EXPECT_EQ(console.pending_input(), "");
     EXPECT_EQ(describe_network(state.network), before);
   }

@@ -9,6 +9,7 @@
 #include "network/transfer.h"
 #include "support/network_builder.h"
 #include "support/network_description.h"
+#include "support/screen_texts.h"
 #include "support/size_limit.h"
 
 namespace {
@@ -79,7 +80,7 @@ std::string menu_screen() {
          "       (d)  Delete an edge\n"
          "       (c)  Change edge's weight\n"
          "       (q)  Quit\n" +
-         newlines(9) + "Enter command letter:  ";
+         newlines(9) + kCommandPrompt;
 }
 
 TEST(EditMenu, RefusesWithoutANetworkAndWaitsForEnter) {
@@ -89,7 +90,7 @@ TEST(EditMenu, RefusesWithoutANetworkAndWaitsForEnter) {
   EXPECT_EQ(console.output(),
             cleared_then(7) + "          To 'Edit and View' a network has to be SPECIFIED in advance.\n" +
                 "          Choose 'b' in the main menu to specify a network." + newlines(15) +
-                "Press 'enter' to continue:  ");
+                kPressEnter);
   EXPECT_EQ(console.pending_input(), "q\n");
 }
 
@@ -168,7 +169,7 @@ TEST(AddNode, WhenItsEdgesDoNotFitInMemoryTheNetworkIsAsItWas) {
       "\n\nDo you want the node to be fully connected?  (y/n): "
       "\nChange random weights range? (y/n): ";
   const std::string refusal = newlines(4) + "Not enough memory for the new node; nothing has changed." +
-                              newlines(18) + "Press 'enter' to continue:  ";
+                              newlines(18) + kPressEnter;
   struct Case {
     const char* name;
     std::string script;
@@ -245,7 +246,7 @@ const char* const kBadLayers[] = {"0\n\n", "4\n\n", "-1\n\n", "65537\n\n",
 
 TEST(NodeCommands, LayerOutsideTheNetworkIsRefusedAndNothingChanges) {
   const std::string refusal = newlines(4) + "There are only 3 layers in the network, try again." +
-                              newlines(18) + "Press 'enter' to continue:  ";
+                              newlines(18) + kPressEnter;
   struct Command {
     void (*run)(SimulatorState&, Console&);
     const char* prompt;
@@ -274,7 +275,7 @@ TEST(RemoveNode, LayerWithoutNodesIsReportedAndNothingChanges) {
   remove_node(state, console);
   EXPECT_EQ(console.output(), "Enter layer from where the node has to be removed:  " + newlines(4) +
                                   "There are no nodes left in layer 2." + newlines(18) +
-                                  "Press 'enter' to continue:  ");
+                                  kPressEnter);
   EXPECT_EQ(console.pending_input(), "");
   EXPECT_EQ(describe_network(state.network), "layer 1\n1.1 out() in()\nlayer 2\n");
 }

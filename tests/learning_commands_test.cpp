@@ -6,6 +6,7 @@
 
 #include "learning/train_epochs.h"
 #include "support/network_builder.h"
+#include "support/screen_texts.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(AskEpochCount, TakesASixteenBitCountAndRefusesAnyOther) {
     std::string expected = "\fEnter the number of epochs to train network:  ";
     if (c.refused) {
       expected += "\nThe number of epochs must lie between -32768 and 32767; it stays 7.\n" + lines(20) +
-                  "Press 'enter' to continue:  ";
+                  kPressEnter;
     }
     EXPECT_EQ(console.output(), expected);
     EXPECT_EQ(epochs_to_run, c.expected);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "learning/learning_commands.h"
+#include "support/screen_texts.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::string menu_screen(const char* m, const char* symmetry) {
          "(s)  Switch symmetry about 'x' axis on/off\n" + margin + "(q)  Quit.\n\n" + margin +
          "     STATUS:    " + "     M:          " + m + "\n" + std::string(30, ' ') + "     Symmetry:  " +
          symmetry + "\n\n" + margin + "     OFF:  bounded between f(x) = 0.0, " + m + "\n" + margin +
-         "     ON:   symmetric about the 'x' axis.\n\n" + "\n\n\n\n\nEnter command letter:  ";
+         "     ON:   symmetric about the 'x' axis.\n\n" + "\n\n\n\n\n" + kCommandPrompt;
 }
 
 TEST(TransferFunctionMenu, ShowsTheSettingsAndQuits) {
@@ -53,7 +54,7 @@ TEST(TransferFunctionMenu, AnAmplitudeOf0IsRefusedAndTheOldOneKept) {
     transfer_function_menu(state, console);
     EXPECT_EQ(console.output(), menu_screen("1.50  ", " OFF") + "\fEnter new value:  " +
                                     "\nThe amplitude M must not be 0; it stays 1.50.\n" + std::string(20, '\n') +
-                                    "Press 'enter' to continue:  " + menu_screen("1.50  ", " OFF"));
+                                    kPressEnter + menu_screen("1.50  ", " OFF"));
     EXPECT_EQ(state.transfer.amplitude, 1.5f);
     EXPECT_EQ(console.pending_input(), "");
   }

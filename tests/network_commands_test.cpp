@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "network/random.h"
 #include "support/files.h"
 #include "support/network_builder.h"
+#include "support/screen_texts.h"
 #include "support/size_limit.h"
 #include "support/test_folder.h"
 
@@ -93,7 +95,7 @@ TEST(BuildOrLoad, AFileThatCannotBeLoadedLeavesNoNetwork) {
               "\funnamed is in memory, do you want to save it?  (y/n): "
               "\fDo you want to load network from file?  (y/n): "
               "\nEnter name of file with the network:  " +
-                  c.screen + "Press 'enter' to continue:  ");
+                  c.screen + kPressEnter);
     EXPECT_EQ(console.pending_input(), "h\n");
     EXPECT_FALSE(state.network_defined());
     EXPECT_EQ(state.network.first_layer, nullptr);
@@ -140,7 +142,7 @@ TEST(BuildOrLoad, AFailedSaveOfferedFirstKeepsTheNetworkAndEndsTheCommand) {
     };
     const std::string outcome = c.size_limit == 0 ? run() : with_file_size_limit(c.size_limit, run);
     EXPECT_EQ(outcome, "\f" + c.network_name + " is in memory, do you want to save it?  (y/n): " +
-                           c.screen + std::string(22, '\n') + "Press 'enter' to continue:  |" +
+                           c.screen + std::string(22, '\n') + kPressEnter + "|" +
                            c.network_name + "|n\ny\n|kept");
   }
   EXPECT_EQ(read_file(folder / "net1"), kSmallNetwork);
@@ -204,7 +206,7 @@ TEST(BuildOrLoad, ANetworkTooLargeForTheMemoryIsRefusedAndTheOldOneKept) {
   }
   const std::string refused_build =
       "\n" "Not enough memory for this network, ABORTED; nothing has changed.\n" + std::string(22, '\n') +
-      "Press 'enter' to continue:  ";
+      kPressEnter;
   struct Case {
     const char* name;
     std::size_t room;
@@ -228,7 +230,7 @@ TEST(BuildOrLoad, ANetworkTooLargeForTheMemoryIsRefusedAndTheOldOneKept) {
        "Do you want to load network from file?  (y/n): \nEnter name of file with the network:  "
        "Unable to load " + big.string() + ", try again.\n"
        "Not enough memory for this network; nothing has changed.\n" + std::string(21, '\n') +
-           "Press 'enter' to continue:  "},
+           kPressEnter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,7 +280,7 @@ TEST(SaveCommand, AWriteThatFailsShowsWhyAndKeepsTheEarlierFile) {
   });
   EXPECT_EQ(outcome, "\fEnter name for file to save network:  Error in writing " + path.string() +
                          " (File too large), the file is as it was, try again" +
-                         std::string(22, '\n') + "Press 'enter' to continue:  |" + path.string() + "|");
+                         std::string(22, '\n') + kPressEnter + "|" + path.string() + "|");
   EXPECT_EQ(read_file(path), kSmallNetwork);
   EXPECT_EQ(files_in(path.parent_path()), std::set<std::string>{"net1"});
 }
@@ -299,8 +301,59 @@ TEST(SaveCommand, ATextTooLargeForTheMemoryIsAFailedWrite) {
   });
   EXPECT_EQ(outcome, "\fEnter name for file to save network:  Error in writing " + path.string() +
                          " (Cannot allocate memory), the file is as it was, try again" +
-                         std::string(22, '\n') + "Press 'enter' to continue:  |after\n|" + path.string());
+                         std::string(22, '\n') + kPressEnter + "|after\n|" + path.string());
   EXPECT_EQ(read_file(path), kSmallNetwork);
+}
+
+// The production log is refused on the files the network and the training
+// set were read from or saved to, by their device and inode. A save puts a
+// new file in place and frees the old one's inode number for the next new
+// file; an identity kept for a replaced file, or for a network no longer in
+// memory, would later refuse a file that merely got that number.
+TEST(SaveCommand, KeepsOnlyTheIdentitiesOfFilesThatStillHoldWhatTheyHeld) {
+  const fs::path folder = fresh_folder();
+  const std::string loaded = (folder / "loaded.net").string();
+  const std::string training = (folder / "set.trn").string();
+  const std::string other = (folder / "other.net").string();
+  struct Step {
+    char command;  // s: save, b: build or load
+    std::string input;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::optional<std::string> loaded_from, saved_to, training_file;
+  };
+  const Case cases[] = {
+      {"saved over the file it was loaded from", {{'s', loaded}}, std::nullopt, loaded, training},
+      {"saved over the training set's file", {{'s', training}}, loaded, training, std::nullopt},
+      {"saved elsewhere", {{'s', other}}, loaded, other, training},
+      {"saved elsewhere, then over the training set's file", {{'s', other}, {'s', training}}, loaded, training,
+       std::nullopt},
+      {"a new network built", {{'b', "n\nn\nn\n1\n1"}}, std::nullopt, std::nullopt, training},
+      {"another network loaded", {{'b', "n\ny\n" + other}}, other, std::nullopt, training},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(loaded, kSmallNetwork);
+    write_file(other, kSmallNetwork);
+    write_file(training, "0 1 1\n");
+    SimulatorState state = state_with_network();
+    state.network_name = loaded;
+    state.network_loaded_from = identity_of(loaded);
+    state.training_file = identity_of(training);
+    for (const Step& step : c.steps) {
+      ScriptConsole console{step.input + "\n"};
+      if (step.command == 's') save_network_command(state, console);
+      else build_or_load_network(state, console);
+    }
+    const auto identity = [](const std::optional<std::string>& name) {
+      return name ? identity_of(*name) : std::nullopt;
+    };
+    EXPECT_EQ(state.network_loaded_from, identity(c.loaded_from));
+    EXPECT_EQ(state.network_saved_to, identity(c.saved_to));
+    EXPECT_EQ(state.training_file, identity(c.training_file));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "state/state.h"
 #include "support/files.h"
 #include "support/network_builder.h"
+#include "support/screen_texts.h"
 #include "support/test_folder.h"
 #include "text/console.h"
 
@@ -37,9 +38,7 @@ inline std::string menu_screen(const std::string& log_switch_text, const std::st
          "   (f)  Do productions from file.\n"
          "   (k)  Do productions from keyboard.\n"
          "   (q)  Quit" +
-         std::string(10, '\n') + "Enter command letter:  ";
+         std::string(10, '\n') + kCommandPrompt;
 }
-
-inline const std::string kPressEnter = "Press 'enter' to continue:  ";
 
 }  // namespace production_testing

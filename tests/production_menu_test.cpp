@@ -16,6 +16,7 @@
 #include "production_fixture.h"
 #include "productions/clear_command.h"
 #include "productions/log_file.h"
+#include "support/screen_texts.h"
 #include "support/size_limit.h"
 #include "text/file_identity.h"
 
@@ -374,7 +375,7 @@ TEST(ViewProductionFile, ListsOneProductionToALine) {
                               std::string(16, '\n') + end;
   const std::string no_network = "\n\n\n\n\n          A NETWORK has to be specified to inspect the file." +
                                  std::string(16, '\n') + end;
-  const std::string more = "\nMore productions coming, press 'enter':  \f";
+  const std::string more = kMoreProductions + "\f";
   const ViewCase cases[] = {
       {"no file", 2, std::nullopt, "\n", no_file},
       {"no network", 0, "1 2\n", "\n", no_network},

@@ -8,6 +8,7 @@
 
 #include "production_fixture.h"
 #include "productions/log_file.h"
+#include "support/screen_texts.h"
 #include "support/size_limit.h"
 
 namespace {
@@ -15,8 +16,6 @@ namespace {
 using namespace production_testing;
 
 const std::string kIndent(16, ' ');
-const std::string kToContinue = "\nTo continue press 'Enter': ";
-const std::string kMorePause = "\nMore productions coming, press 'enter':  ";
 
 // Opens the production file the way the menu does.
 void open_production(SimulatorState& state, const std::string& path, const std::string& text) {
@@ -114,11 +113,11 @@ TEST(ProductionsFromFile, PausesWhenTheLineCountPassesEighteen) {
   const PagingCase cases[] = {
       {1, 6, 0, repeated(one, 6) + kToContinue},
       // The count is tested after every production, so the last one may pause.
-      {1, 7, 1, repeated(one, 7) + kMorePause + "\f" + kToContinue},
-      {1, 8, 1, repeated(one, 7) + kMorePause + "\f" + one + kToContinue},
-      {1, 15, 2, repeated(one, 7) + kMorePause + "\f" + repeated(one, 7) + kMorePause + "\f" + one + kToContinue},
+      {1, 7, 1, repeated(one, 7) + kMoreProductions + "\f" + kToContinue},
+      {1, 8, 1, repeated(one, 7) + kMoreProductions + "\f" + one + kToContinue},
+      {1, 15, 2, repeated(one, 7) + kMoreProductions + "\f" + repeated(one, 7) + kMoreProductions + "\f" + one + kToContinue},
       // Continuation lines count: five lines a production, a pause after four.
-      {8, 5, 1, repeated(wide, 4) + kMorePause + "\f" + wide + kToContinue},
+      {8, 5, 1, repeated(wide, 4) + kMoreProductions + "\f" + wide + kToContinue},
   };
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nodes << " nodes, " << c.productions << " productions");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_texts.h"
 #include "text/menu.h"
 #include "text/pause.h"
 
@@ -20,15 +21,15 @@ struct PauseCase {
 // The rest of a typed line is discarded before or after the prompt, and the
 // order shows when the input ends on that line.
 const PauseCase kPauses[] = {
-    {"one Enter", "\nnext", PendingLine::none, "\n\nPress 'enter' to continue:  ", false, "next"},
-    {"rest of line, then Enter", "rest\n\nnext", PendingLine::discard, "\n\nPress 'enter' to continue:  ",
+    {"one Enter", "\nnext", PendingLine::none, "\n\n" + kPressEnter, false, "next"},
+    {"rest of line, then Enter", "rest\n\nnext", PendingLine::discard, "\n\n" + kPressEnter,
      false, "next"},
     {"rest of line first", "rest\n\nnext", PendingLine::discard_before_prompt,
-     "\n\nPress 'enter' to continue:  ", false, "next"},
-    {"input ends after the prompt", "rest", PendingLine::discard, "\n\nPress 'enter' to continue:  ", true,
+     "\n\n" + kPressEnter, false, "next"},
+    {"input ends after the prompt", "rest", PendingLine::discard, "\n\n" + kPressEnter, true,
      ""},
     {"input ends before the prompt", "rest", PendingLine::discard_before_prompt, "\n\n", true, ""},
-    {"the second wait is the user's", "rest\n", PendingLine::discard, "\n\nPress 'enter' to continue:  ",
+    {"the second wait is the user's", "rest\n", PendingLine::discard, "\n\n" + kPressEnter,
      true, ""},
 };
 
@@ -57,7 +58,7 @@ TEST(PauseForEnter, NarrowPromptHasOneSpace) {
 TEST(PauseForNextPage, PromptsWaitsAndClears) {
   ScriptConsole console{"x\nnext"};
   pause_for_next_page(console, "More weights to come");
-  EXPECT_EQ(console.output(), "\nMore weights to come, press 'enter':  \f");
+  EXPECT_EQ(console.output(), kMoreWeights + "\f");
   EXPECT_EQ(console.pending_input(), "next");
 }
 

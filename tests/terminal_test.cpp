@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/screen_texts.h"
+
 namespace {
 
 // Reads what the program writes until `marker` has appeared `times` times
@@ -41,9 +43,9 @@ TEST(Terminal, TheMainMenuIsDrawnOnAClearedScreen) {
     execl(BPNET_PROGRAM, BPNET_PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
-  const std::string title = read_until(terminal, "Press 'enter' to continue:  ", 1);
+  const std::string title = read_until(terminal, kPressEnter, 1);
   ASSERT_EQ(write(terminal, "\n", 1), 1);
-  const std::string menu = read_until(terminal, "Enter command letter:  ", 1);
+  const std::string menu = read_until(terminal, kCommandPrompt, 1);
   ASSERT_EQ(write(terminal, "q\ny\n", 4), 4);
   const std::string rest = read_until(terminal, "\x1b[H\x1b[2J", 2);
   int status = 0;

@@ -6,6 +6,7 @@
 
 #include "support/files.h"
 #include "support/network_builder.h"
+#include "support/screen_texts.h"
 #include "support/size_limit.h"
 #include "support/test_folder.h"
 
@@ -72,7 +73,7 @@ TEST_F(LoadTrainingSet, ASetTooLargeForTheMemoryIsRefusedAndTheEarlierOneKept) {
   });
   EXPECT_EQ(outcome, "\fEnter the file name of the training set: Unable to read " + path +
                          ": not enough memory for this training set; nothing has changed.\n" + lines(22) +
-                         "Press 'enter' to continue:  |after\n|kept");
+                         kPressEnter + "|after\n|kept");
 }
 
 TEST_F(LoadTrainingSet, WithoutANetworkRefusesAndKeepsTheEarlierSet) {
@@ -80,7 +81,7 @@ TEST_F(LoadTrainingSet, WithoutANetworkRefusesAndKeepsTheEarlierSet) {
   ScriptConsole console{"\nxor.trn\n"};
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fA network has to be SPECIFIED before opening a training set." + lines(20) +
-                                  "Press 'enter' to continue:  ");
+                                  kPressEnter);
   EXPECT_EQ(console.pending_input(), "xor.trn\n");
   expect_earlier_set_kept();
 }
@@ -97,7 +98,7 @@ TEST_F(LoadTrainingSet, ANetworkWithoutInputOrOutputNodesIsRefused) {
     load_training_set(state, console);
     EXPECT_EQ(console.output(),
               "\fThe network has neither input nor output nodes: no training set can be read." + lines(20) +
-                  "Press 'enter' to continue:  ");
+                  kPressEnter);
     EXPECT_EQ(console.pending_input(), "");
     expect_earlier_set_kept();
   }
@@ -108,7 +109,7 @@ TEST_F(LoadTrainingSet, AFileThatCannotBeOpenedLeavesNoSet) {
   ScriptConsole console{path + " rest of line\n\nmore"};
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fEnter the file name of the training set: Unable to open " + path + "\n" +
-                                  lines(22) + "Press 'enter' to continue:  ");
+                                  lines(22) + kPressEnter);
   EXPECT_EQ(console.pending_input(), "more");
   expect_no_set();
 }
@@ -119,7 +120,7 @@ TEST_F(LoadTrainingSet, TextThatIsNotANumberLeavesNoSet) {
   load_training_set(state, console);
   EXPECT_EQ(console.output(), "\fEnter the file name of the training set: Unable to read " + path +
                                   ", line 2: expected a number, found \"one\"\n" + lines(22) +
-                                  "Press 'enter' to continue:  ");
+                                  kPressEnter);
   EXPECT_EQ(console.pending_input(), "");
   expect_no_set();
 }

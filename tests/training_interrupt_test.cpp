@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/network_builder.h"
 #include "support/program.h"
+#include "support/screen_texts.h"
 #include "support/test_folder.h"
 #include "text/text_format.h"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPrompt = "Enter command letter:  ";
 constexpr std::string_view kStopped = "they are kept and counted.";
 
 // Values from a fixed sequence, in [-half_range, half_range).
@@ -80,15 +80,15 @@ fs::path folder_with_slow_training() {
 // Up to the main menu with the network and the training set loaded and
 // 30000 epochs to run; the next letter starts training.
 void prepare_training(Program& program) {
-  ASSERT_TRUE(program.wait_for_output("Press 'enter' to continue:  "));
+  ASSERT_TRUE(program.wait_for_output(kPressEnter));
   program.type("\n");
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 1));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 1));
   program.type("b\ny\nstart.net\n");
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 2));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 2));
   program.type("t\nset.trn\n");
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 3));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 3));
   program.type("n\n30000\n");
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 4));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 4));
 }
 
 int count_of(const std::string& text, std::string_view part) {
@@ -126,7 +126,7 @@ TEST(TrainingInterrupt, CtrlCAtATerminalStopsAfterTheEpochAndKeepsEveryFinishedO
     EXPECT_NE(program.output().find("epoch 1 of 30000; Ctrl-C stops after this epoch"), std::string::npos);
     program.type("\x03");
     ASSERT_TRUE(program.wait_for_output(kStopped));
-    ASSERT_TRUE(program.wait_for_output(kPrompt, 5));
+    ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 5));
     const std::string& seen = program.output();
     stopped_after = last_number_after(seen, "Training stopped by Ctrl-C after ");
     EXPECT_GE(stopped_after, 1);
@@ -141,7 +141,7 @@ TEST(TrainingInterrupt, CtrlCAtATerminalStopsAfterTheEpochAndKeepsEveryFinishedO
     EXPECT_LT(note, seen.rfind("\x1b[H\x1b[2J"));
 
     program.type("s\nstopped.net\n");
-    ASSERT_TRUE(program.wait_for_output(kPrompt, 6));
+    ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 6));
     program.type("q\ny\n");
     const Ending ending = program.wait();
     EXPECT_TRUE(ending.exited);
@@ -199,7 +199,7 @@ TEST(TrainingInterrupt, SigintMidRunStopsTrainingAndElsewhereEndsTheProgram) {
   ASSERT_TRUE(program.wait_for_output("\f", screens + 1));
   program.send(SIGINT);
   ASSERT_TRUE(program.wait_for_error(kStopped));
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 5));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 5));
   EXPECT_TRUE(program.wait_until_catches(SIGINT, false));
   const int stopped_after = last_number_after(program.error(), "Training stopped by Ctrl-C after ");
   EXPECT_GE(stopped_after, 1);
@@ -213,7 +213,7 @@ TEST(TrainingInterrupt, SigintMidRunStopsTrainingAndElsewhereEndsTheProgram) {
   for (int i = 0; i < 200; ++i) production += "0 ";
   program.type(production + "\nn\n");
   // The production menu after "p", after the log's name, after the production.
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 8));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 8));
   program.send(SIGINT);
   const Ending ending = program.wait();
   EXPECT_FALSE(ending.exited);

@@ -44,10 +44,17 @@ constexpr int kSecondsAllowed = 60;
 std::string visible(const std::string& line) {
   std::string shown;
   for (unsigned char c : line) {
-    if (c == '\f') shown += "\\f";
-    else if (c == '\r') shown += "\\r";
-    else if (c < 32 || c >= 127) shown += "\\x" + std::to_string(c);
-    else shown.push_back(static_cast<char>(c));
+    if (c == '\f') {
+      shown += "\\f";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c < 32 || c >= 127) {
+      char hex[5];  // ESC shows as \x1b, as a C string would write it
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
+      shown += hex;
+    } else {
+      shown.push_back(static_cast<char>(c));
+    }
   }
   return shown;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/network_builder.h"
+#include "support/screen_texts.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ std::string cleared_then(int count) {
 
 const std::string kHeader = "       Layer   Node        Weight      Node   Layer\n";
 const std::string kLaterHeader = "\f       Layers   Node     Weight     Node   Layer\n\n";
-const std::string kPause = "\nMore weights to come, press 'enter':  ";
-const std::string kEnd = "\n\nPress 'enter' to continue:  ";
+const std::string kEnd = "\n\n" + kPressEnter;
 
 TEST(ViewWeights, ListsEachLayerBlockNewestEdgeFirst) {
   SimulatorState state;
@@ -85,7 +85,7 @@ TEST(ViewWeights, PagesEveryTwentyRowsCountingTheEmptyLineOfEachBlock) {
     expected += "\n";
     for (int target = 25; target >= 1; --target) {  // newest edge first
       expected += zero_row(2, 1, target, 3);
-      if (target == 25 || target == 5) expected += kPause + kLaterHeader;
+      if (target == 25 || target == 5) expected += kMoreWeights + kLaterHeader;
     }
     expected += kEnd;
     EXPECT_EQ(console.output(), expected);
@@ -101,7 +101,7 @@ TEST(ViewWeights, PagesEveryTwentyRowsCountingTheEmptyLineOfEachBlock) {
     view_weights(state, console);
     std::string expected = kHeader + "\n";
     for (int node = 1; node <= 20; ++node) expected += zero_row(1, node, 1, 2);
-    expected += kPause + kLaterHeader + "\n" + zero_row(2, 1, 1, 3) + kEnd;
+    expected += kMoreWeights + kLaterHeader + "\n" + zero_row(2, 1, 1, 3) + kEnd;
     EXPECT_EQ(console.output(), expected);
     EXPECT_EQ(console.pending_input(), "");
   }
@@ -123,8 +123,8 @@ TEST(ViewActivations, ListsEveryNodeOfEveryLayer) {
             "    1        2  --->   -0.000000    1234.500000\n"
             "\n"
             "    2        1  --->    0.750000     -1.250000\n"
-            "\n"
-            "Press 'enter' to continue:  ");
+            "\n" +
+                kPressEnter);
   EXPECT_EQ(console.pending_input(), "");
 }
 
@@ -138,8 +138,8 @@ TEST(ViewActivations, LayerEmptiedByRemovalKeepsItsEmptyLine) {
             "\f  Layer     Node        Activity      Threshold\n\n"
             "\n"
             "    2        1  --->    0.000000      0.000000\n"
-            "\n"
-            "Press 'enter' to continue:  ");
+            "\n" +
+                kPressEnter);
 }
 
 TEST(ViewTrainingSet, RefusesWithoutATrainingSet) {

@@ -8,19 +8,28 @@
 
 std::string usage_text(const ProgramIdentity& program) {
   return printf_string(
-      "Usage: %s [--help | --version]\n"
+      "Usage: %s [-h | --help | --version]\n"
       "\n"
       "An interactive, menu-driven simulator of feed-forward networks trained by\n"
       "back-propagation. It takes no arguments: it reads its whole dialogue (command\n"
       "letters, numbers, file names) from standard input, typed at the terminal or\n"
       "piped in from a script, as in: %s < session.txt\n"
+      "A session begins at the title screen: press Enter, then b at the main menu to\n"
+      "build a network or load one from a file.\n"
       "\n"
-      "  --help     print this help and exit\n"
-      "  --version  print the version and exit\n"
+      "  -h, --help  print this help and exit\n"
+      "  --version   print the version and the licence and exit\n"
       "\n"
       "bpnet runs on every x86-64 processor, bpnet186 only on x86-64-v3 ones (AVX2,\n"
-      "FMA); both print the same bytes. The manual: man bpnet\n",
-      program.name, program.name);
+      "FMA); both print the same bytes. The manual: man bpnet\n"
+      "The examples and their scripted sessions: %s\n",
+      program.name, program.name, program.examples);
+}
+
+std::string version_text(const ProgramIdentity& program) {
+  return printf_string("%s %s\n"
+                       "Copyright (c) 2026 the bpnet authors. Licensed under the MIT License.\n",
+                       program.name, program.version);
 }
 
 namespace {
@@ -45,12 +54,10 @@ std::optional<int> answer_arguments(std::span<const char* const> arguments, cons
                                     std::FILE* out, std::FILE* error) {
   if (arguments.empty()) return std::nullopt;
   const std::string_view first = arguments[0];
-  const bool known = first == "--help" || first == "--version";
+  const bool help = first == "-h" || first == "--help";
+  const bool known = help || first == "--version";
   if (known && arguments.size() == 1) {
-    return write_all(out, error,
-                     first == "--help" ? usage_text(program)
-                                       : printf_string("%s %s\n", program.name, program.version),
-                     program);
+    return write_all(out, error, help ? usage_text(program) : version_text(program), program);
   }
   const char* wrong = known ? arguments[1] : arguments[0];
   std::fputs(printf_string("%s: unexpected argument '%s'\n", program.name, wrong).c_str(), error);

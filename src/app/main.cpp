@@ -1,9 +1,9 @@
-// src/app/main.cpp: start here. Answers --help and --version, or binds the
+// src/app/main.cpp: start here. Answers -h, --help and --version, or binds the
 // console to standard input and output and runs the main menu.
 //
 // Exit status: 0 after a confirmed quit; 1 when standard input ended first,
 // or when standard output could not be written (one line on standard error
-// says why); 0 after --help or --version, 2 after any other argument.
+// says why); 0 after -h, --help or --version, 2 after any other argument.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,8 +17,9 @@
 #include "text/console.h"
 
 int main(int argc, char** argv) {
-  // The build gives each program its name and the project's version.
-  const ProgramIdentity program{BPNET_PROGRAM_NAME, BPNET_VERSION};
+  // The build gives each program its name, the project's version and the
+  // folder the examples are installed in.
+  const ProgramIdentity program{BPNET_PROGRAM_NAME, BPNET_VERSION, BPNET_EXAMPLES_INSTALLED};
   const std::span<const char* const> arguments{argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
   if (const auto status = answer_arguments(arguments, program, stdout, stderr)) return *status;
 

@@ -52,8 +52,11 @@ struct SimulatorState {
   std::string training_file_name;
 
   // The file the network was loaded from, the file it was last saved to,
-  // and the file the training set was read from; the production log never
-  // takes their place.
+  // and the file the training set was read from, while each still holds
+  // what it held; the production log never takes their place. An identity
+  // is dropped as soon as its file may be gone: a file replaced or removed
+  // frees its inode number for the next new file, which must not be taken
+  // for it.
   std::optional<FileIdentity> network_loaded_from;
   std::optional<FileIdentity> network_saved_to;
   std::optional<FileIdentity> training_file;
@@ -74,6 +77,12 @@ struct SimulatorState {
 
   // A weight drawn from the generator within the current interval.
   float random_weight();
+
+  // A new network, built or loaded, holds no file yet.
+  void forget_network_files();
+  // A save put a new file (`now`) where `replaced` was, if there was one:
+  // whatever the replaced file held is no longer held there.
+  void network_saved(const std::optional<FileIdentity>& replaced, const std::optional<FileIdentity>& now);
 };
 
 // Every field to its default, then the seed from the clock.

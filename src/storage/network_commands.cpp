@@ -9,6 +9,7 @@
 #include "network/memory.h"
 #include "storage/network_file.h"
 #include "text/dialogue.h"
+#include "text/file_identity.h"
 #include "text/number_syntax.h"
 #include "text/pause.h"
 
@@ -78,6 +79,7 @@ void pause_after_typed_name(Console& console, int padding_newlines) {
 void leave_no_network(SimulatorState& state) {
   state.network.clear();
   state.network_name = kNoFileName;
+  state.forget_network_files();
   state.epochs_run = 0;
 }
 
@@ -146,11 +148,11 @@ void open_network_file(SimulatorState& state, Console& console) {
     pause_after_typed_name(console, 22);
     return;
   }
-  state.network_loaded_from = identity;
-  state.network_saved_to.reset();
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
     state.network = std::move(loaded->network);
+    state.forget_network_files();
+    state.network_loaded_from = identity;
     return;
   }
   const FileError& error = std::get<FileError>(result);
@@ -164,6 +166,8 @@ void open_network_file(SimulatorState& state, Console& console) {
 bool write_network(SimulatorState& state, Console& console, bool name_line_pending) {
   std::string text;
   std::optional<SaveError> error;
+  // The file the save replaces, if any: what it held is gone with it.
+  const std::optional<FileIdentity> replaced = identity_of(state.network_name);
   if (made_within_memory([&] { text = network_file_text(parameters_of(state), state.network); })) {
     error = replace_file(state.network_name, text);
   } else {
@@ -173,7 +177,7 @@ bool write_network(SimulatorState& state, Console& console, bool name_line_pendi
   }
   text = std::string{};  // not held while the screen waits
   if (!error) {
-    state.network_saved_to = identity_of(state.network_name);
+    state.network_saved(replaced, identity_of(state.network_name));
     return true;
   }
   if (error->created) {
@@ -223,6 +227,7 @@ void build_or_load_network(SimulatorState& state, Console& console) {
   // The old network is dropped here; with no layer typed there is none.
   state.network = std::move(network);
   state.network_name = defined ? kUnnamedNetwork : kNoLayersName;
+  state.forget_network_files();
   state.epochs_run = 0;
 }
 

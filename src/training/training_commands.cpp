@@ -24,6 +24,7 @@ void pause_after_name(Console& console) {
 void fail(SimulatorState& state, Console& console, const std::string& message) {
   print(console, "%s\n", message.c_str());
   state.training_set.clear();
+  state.training_file.reset();
   pause_after_name(console);
 }
 
