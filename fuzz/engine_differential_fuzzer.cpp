@@ -124,14 +124,16 @@ class Values {
   unsigned extremes_;
 };
 
+// A layer's byte: how the edges into it are made.
 enum Pattern : unsigned {
-  kLoaded = 1u,       // each source's targets in reverse, as a network file gives them
-  kShuffled = 2u,     // every edge of the layer made in an order of its own
-  kMissing = 4u,      // edges left out
-  kParallel = 8u,     // edges made twice or more
-  kSomeSkips = 16u,   // edges from layers before the previous one
-  kAllSkips = 32u,    // from every node of every earlier layer
-  kSkipsFirst = 64u,  // those edges made before the layer's own (else after)
+  kLoaded = 1u,         // each source's targets in reverse, as a network file gives them
+  kShuffled = 2u,       // every edge of the layer made in an order of its own
+  kMissing = 4u,        // edges left out
+  kParallel = 8u,       // edges made twice or more
+  kSkips = 0x70u,       // three bits: edges from layers before the previous one,
+  kSomeSkips = 0x60u,   // some of them (one layer in eight)
+  kAllSkips = 0x70u,    // or from every node of every earlier layer (one in eight)
+  kSkipsFirst = 0x80u,  // those edges made before the layer's own (else after)
 };
 
 struct Case {
@@ -263,8 +265,8 @@ std::vector<std::pair<Node*, Node*>> edge_order(Case& c, Bytes& bytes, const std
       }
     };
     join(nodes[l - 1], nodes[l], (pattern & kLoaded) != 0, own);
-    if ((pattern & (kSomeSkips | kAllSkips)) != 0) {
-      const unsigned keep = (pattern & kAllSkips) != 0 ? 256 : bytes.byte();
+    if ((pattern & kSkips) >= kSomeSkips) {
+      const unsigned keep = (pattern & kSkips) == kAllSkips ? 256 : bytes.byte();
       for (std::size_t s = 0; s + 1 < l; ++s) {
         std::vector<std::pair<Node*, Node*>> all;
         join(nodes[s], nodes[l], (pattern & kLoaded) != 0, all);
