@@ -161,9 +161,9 @@ std::string describe(const Case& c) {
   for (unsigned p : c.patterns) text += " " + std::to_string(p);
   char line[512];
   std::snprintf(line, sizeof line,
-                "; %d edges (%d skipping, %d made again); values within %.9g%s, %u extremes in 256\namplitude %.9g symmetric %d; eta %.9g alpha %.9g "
-                "eta bound %.9g increase %.9g; target error %.9g\n%d pairs within %.9g and %.9g; converge %d; %s kernels, %d threads%s; "
-                "runs:",
+                "; %d edges (%d skipping, %d made again); values within %.9g%s, %u extremes in 256\n"
+                "amplitude %.9g symmetric %d; eta %.9g alpha %.9g eta bound %.9g increase %.9g; target error %.9g\n"
+                "%d pairs within %.9g and %.9g; converge %d; %s kernels, %d threads%s; runs:",
                 c.edges, c.skips, c.parallels, double{c.range}, c.history ? " with history" : "", c.extremes,
                 double{c.transfer.amplitude}, c.transfer.symmetric,
                 double{c.learning.eta}, double{c.learning.alpha}, double{c.learning.eta_bound},
@@ -208,9 +208,9 @@ Case read_case(Bytes& bytes) {
   const unsigned r = bytes.byte();
   const int runs = r % 4 == 3 ? 3 : 1 + static_cast<int>(r % 2);
   for (int k = 0; k < runs; ++k) {
-    const unsigned e = bytes.byte();
-    c.runs.push_back(static_cast<std::int16_t>(e < 244 ? 1 + e % 60 : e < 250 ? 0
-                                                                              : 249 - static_cast<int>(e)));
+    // 1 to 60 epochs; now and then none, or a negative count
+    const int e = static_cast<int>(bytes.byte());
+    c.runs.push_back(static_cast<std::int16_t>(e < 244 ? 1 + e % 60 : e < 250 ? 0 : 249 - e));
   }
   const unsigned m = bytes.byte();
   c.converge = static_cast<std::int16_t>(m % 2);
@@ -230,7 +230,9 @@ Case read_case(Bytes& bytes) {
   c.range = kRanges[v % 8];
   c.history = ((v >> 3) & 1) != 0;
   c.extremes = v >= 224 ? v - 223 : 0;  // 1 to 32 in 256, in one case of eight
-  static const std::pair<float, float> kSetRanges[] = {{-1.0f, 2.0f}, {0.0f, 1.0f}, {-1.0f, 1.0f}, {0.0f, 1.0f}, {-10.0f, 10.0f}, {-1000.0f, 1000.0f}, {-1e20f, 1e20f}, {-3e38f, 3e38f}};
+  static const std::pair<float, float> kSetRanges[] = {{-1.0f, 2.0f},   {0.0f, 1.0f},        {-1.0f, 1.0f},
+                                                       {0.0f, 1.0f},    {-10.0f, 10.0f},     {-1000.0f, 1000.0f},
+                                                       {-1e20f, 1e20f}, {-3e38f, 3e38f}};
   c.set_range = bytes.pick(kSetRanges);
   return c;
 }

@@ -109,7 +109,9 @@ std::string first_difference(const SimulatorState& a, const SimulatorState& b) {
   const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
   // The names are made only for the field that differs: a fuzz target
   // compares every field after every run.
-  const auto differ = [](const std::string& what, float x, float y) { return what + ": " + bits(x) + " against " + bits(y); };
+  const auto differ = [](const std::string& what, float x, float y) {
+    return what + ": " + bits(x) + " against " + bits(y);
+  };
   if (!same(a.learning.eta, b.learning.eta)) return differ("eta", a.learning.eta, b.learning.eta);
   if (!same(a.learning.alpha, b.learning.alpha)) return differ("alpha", a.learning.alpha, b.learning.alpha);
   const auto la = nodes_of(a.network);
