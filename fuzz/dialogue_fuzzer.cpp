@@ -88,8 +88,7 @@ namespace {
 
 // The folder as a fresh copy would be: whatever the last input made is
 // removed, and an example file it changed or removed is written again. Most
-// inputs write nothing, and then nothing is written or removed: making the
-// folder anew for every input cost more than running most of them.
+// inputs write nothing, and then nothing is written or removed either.
 void restore(const fs::path& run) {
   std::vector<bool> intact(g_files.size(), false);
   for (const fs::directory_entry& entry : fs::directory_iterator(run)) {
