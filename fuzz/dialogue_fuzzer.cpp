@@ -1,7 +1,7 @@
-// Any bytes as standard input to the whole program, in a fresh scratch
-// folder that holds copies of the example files (xor.net, xor.trn, xor.pro,
-// net-2-2-1.net), so that names the fuzzer types can be loaded, saved and
-// logged to.
+// Any bytes as standard input to the whole program, in a scratch folder that
+// holds copies of the example files (xor.net, xor.trn, xor.pro,
+// net-2-2-1.net) and nothing else when each input starts, so that names the
+// fuzzer types can be loaded, saved and logged to.
 //
 // The harness, not the program, keeps a run short and inside the folder:
 // - an input with a '/' is skipped, so every name typed is a name in the
@@ -36,6 +36,7 @@ namespace {
 constexpr long kLargestCount = 64;
 
 fs::path g_scratch;
+fs::path g_home;  // the folder the fuzzer was started in, where its corpus paths lead
 std::vector<std::pair<std::string, std::string>> g_files;  // name, contents
 
 std::string read_file(const fs::path& path) {
@@ -83,6 +84,30 @@ extern "C" std::time_t time(std::time_t* out) noexcept {
   return when;
 }
 
+namespace {
+
+// The folder as a fresh copy would be: whatever the last input made is
+// removed, and an example file it changed or removed is written again. Most
+// inputs write nothing, and then nothing is written or removed either.
+void restore(const fs::path& run) {
+  std::vector<bool> intact(g_files.size(), false);
+  for (const fs::directory_entry& entry : fs::directory_iterator(run)) {
+    std::size_t k = 0;
+    while (k < g_files.size() && g_files[k].first != entry.path().filename()) ++k;
+    if (k < g_files.size() && entry.is_regular_file() && !entry.is_symlink() &&
+        entry.file_size() == g_files[k].second.size() && read_file(entry.path()) == g_files[k].second) {
+      intact[k] = true;
+    } else {
+      fs::remove_all(entry.path());
+    }
+  }
+  for (std::size_t k = 0; k < g_files.size(); ++k) {
+    if (!intact[k]) std::ofstream(run / g_files[k].first, std::ios::binary) << g_files[k].second;
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const fs::path& file : {fs::path{BPNET_EXAMPLES_DIR} / "xor.net", fs::path{BPNET_EXAMPLES_DIR} / "xor.trn",
                                fs::path{BPNET_EXAMPLES_DIR} / "xor.pro",
@@ -92,6 +117,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string folder = (fs::temp_directory_path() / "bpnet-fuzz-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   g_scratch = fs::absolute(folder);
+  g_home = fs::current_path();
+  fs::create_directory(g_scratch / "run");
   return 0;
 }
 
@@ -100,9 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.find('/') != std::string_view::npos || requests_too_much(input)) return -1;
 
   const fs::path run = g_scratch / "run";
-  fs::remove_all(run);
-  fs::create_directory(run);
-  for (const auto& [name, text] : g_files) std::ofstream(run / name, std::ios::binary) << text;
+  restore(run);
   if (chdir(run.c_str()) != 0) std::abort();
 
   SimulatorState state;
@@ -111,6 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     main_menu(state, console);
   } catch (const InputEnded&) {
   }
-  if (chdir(g_scratch.c_str()) != 0) std::abort();
+  if (chdir(g_home.c_str()) != 0) std::abort();
   return 0;
 }

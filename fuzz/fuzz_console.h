@@ -27,8 +27,12 @@ class FuzzConsole final : public Console {
   }
 
  private:
+  // Summed in a register and stored once: storing to the volatile sum after
+  // every byte took the dialogue twice as long here.
   void consume(std::string_view text) {
-    for (char c : text) checksum_ = checksum_ * 31u + static_cast<unsigned char>(c);
+    unsigned sum = checksum_;
+    for (char c : text) sum = sum * 31u + static_cast<unsigned char>(c);
+    checksum_ = sum;
   }
 
   std::string_view input_;

@@ -107,12 +107,13 @@ TrainingSet random_set(int inputs, int outputs, int pairs, std::uint32_t seed) {
 
 std::string first_difference(const SimulatorState& a, const SimulatorState& b) {
   const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
-  std::string found;
-  const auto check = [&](const std::string& what, float x, float y) {
-    if (found.empty() && !same(x, y)) found = what + ": " + bits(x) + " against " + bits(y);
+  // The names are made only for the field that differs: a fuzz target
+  // compares every field after every run.
+  const auto differ = [](const std::string& what, float x, float y) {
+    return what + ": " + bits(x) + " against " + bits(y);
   };
-  check("eta", a.learning.eta, b.learning.eta);
-  check("alpha", a.learning.alpha, b.learning.alpha);
+  if (!same(a.learning.eta, b.learning.eta)) return differ("eta", a.learning.eta, b.learning.eta);
+  if (!same(a.learning.alpha, b.learning.alpha)) return differ("alpha", a.learning.alpha, b.learning.alpha);
   const auto la = nodes_of(a.network);
   const auto lb = nodes_of(b.network);
   if (la.size() != lb.size()) return "layer count";
@@ -121,23 +122,30 @@ std::string first_difference(const SimulatorState& a, const SimulatorState& b) {
     for (std::size_t j = 0; j < la[l].size(); ++j) {
       const Node& x = *la[l][j];
       const Node& y = *lb[l][j];
-      const std::string node = "node " + std::to_string(l + 1) + "." + std::to_string(j + 1) + " ";
-      check(node + "threshold", x.threshold, y.threshold);
-      check(node + "activation", x.activation, y.activation);
-      check(node + "delta", x.delta, y.delta);
-      check(node + "threshold_gradient", x.threshold_gradient, y.threshold_gradient);
+      const auto node = [&] { return "node " + std::to_string(l + 1) + "." + std::to_string(j + 1) + " "; };
+      const std::pair<const char*, float Node::*> node_fields[] = {{"threshold", &Node::threshold},
+                                                                   {"activation", &Node::activation},
+                                                                   {"delta", &Node::delta},
+                                                                   {"threshold_gradient", &Node::threshold_gradient}};
+      for (const auto& [name, field] : node_fields) {
+        if (!same(x.*field, y.*field)) return differ(node() + name, x.*field, y.*field);
+      }
+      const std::pair<const char*, float Edge::*> edge_fields[] = {{"weight", &Edge::weight},
+                                                                   {"previous_weight", &Edge::previous_weight},
+                                                                   {"change", &Edge::change},
+                                                                   {"previous_change", &Edge::previous_change},
+                                                                   {"gradient", &Edge::gradient}};
       const Edge* e = x.incoming;
       const Edge* f = y.incoming;
       for (int k = 0; e != nullptr && f != nullptr; ++k, e = e->next_incoming, f = f->next_incoming) {
-        const std::string edge = node + "incoming edge " + std::to_string(k) + " ";
-        check(edge + "weight", e->weight, f->weight);
-        check(edge + "previous_weight", e->previous_weight, f->previous_weight);
-        check(edge + "change", e->change, f->change);
-        check(edge + "previous_change", e->previous_change, f->previous_change);
-        check(edge + "gradient", e->gradient, f->gradient);
+        for (const auto& [name, field] : edge_fields) {
+          if (!same(e->*field, f->*field)) {
+            return differ(node() + "incoming edge " + std::to_string(k) + " " + name, e->*field, f->*field);
+          }
+        }
       }
-      if ((e == nullptr) != (f == nullptr) && found.empty()) found = node + "incoming list length";
+      if ((e == nullptr) != (f == nullptr)) return node() + "incoming list length";
     }
   }
-  return found;
+  return "";
 }
