@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "learning/error.h"
+#include "engine/training_engine.h"
 #include "learning/train_epochs.h"
 #include "support/random_network.h"
 
@@ -404,8 +404,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(c, records, compiled, when);
   }
-  const float expected = compute_error(records.network, records.training_set, records.transfer, on_records);
-  const float error = compute_error(compiled.network, compiled.training_set, compiled.transfer, c.engine);
+  const float expected = measure_error(records.network, records.training_set, records.transfer, on_records);
+  const float error = measure_error(compiled.network, compiled.training_set, compiled.transfer, c.engine);
   if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(error)) {
     char line[128];
     std::snprintf(line, sizeof line, "error %.9g (0x%08x) against %.9g (0x%08x)", double{expected},
