@@ -96,3 +96,18 @@ std::string with_memory_room(std::size_t room, const std::function<std::string()
       },
       work);
 }
+
+std::optional<std::string> why_memory_room_unavailable() {
+  if (kAddressSanitizer) return "no address-space limit under AddressSanitizer";
+  static const std::optional<std::string> why = []() -> std::optional<std::string> {
+    // A mapping of 64 times the room must fail.
+    const std::string outcome = with_memory_room(std::size_t{1} << 20, [] {
+      void* block = mmap(nullptr, std::size_t{64} << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      return std::string{block == MAP_FAILED ? "refused" : "mapped"};
+    });
+    if (outcome == "refused") return std::nullopt;
+    if (outcome == "mapped") return "the address-space limit is not enforced here (as under emulation)";
+    return "no address-space limit can be set here (the space in use cannot be told without /proc/self/statm)";
+  }();
+  return why;
+}
