@@ -1,7 +1,6 @@
 // The error measure over the training set.
 #include "learning/error.h"
 
-#include <cmath>
 #include <optional>
 
 #include "engine/compiled_trainer.h"
@@ -37,7 +36,7 @@ float compute_error_on_records(const Network& network, const TrainingSet& set,
     const Node* node = output->first_node;
     for (std::size_t k = 0; node != nullptr && k < pair.targets.size(); ++k, node = node->next) {
       const double difference = double{pair.targets[k]} - double{node->activation};
-      const float square = round_to_stored(std::pow(difference, 2.0));
+      const float square = round_to_stored(difference * difference);  // what pow(d, 2.0) is compiled to
       sum = round_to_stored(double{sum} + double{square});
     }
   }
