@@ -140,7 +140,7 @@ int edges_between(const Node& source, const Node& target) {
 // Edges are added until memory runs out: the one that does not fit is
 // refused, and the network keeps every edge made before it, linked both ways.
 TEST(AddEdge, AnEdgeThatDoesNotFitInMemoryIsRefused) {
-  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (const auto why = why_memory_room_unavailable()) GTEST_SKIP() << *why;
   SimulatorState state;
   make_base(state);
   const std::string refusal = kAddEdgePrompts + newlines(6) +

@@ -160,7 +160,7 @@ TEST(AddNode, FullConnectionDialogueWithANewRange) {
 // A node in the middle of 32767-1-32767 needs 65534 edges; when they do not
 // fit in memory the node goes again and nothing else has changed.
 TEST(AddNode, WhenItsEdgesDoNotFitInMemoryTheNetworkIsAsItWas) {
-  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (const auto why = why_memory_room_unavailable()) GTEST_SKIP() << *why;
   SimulatorState state;
   make_layers(state.network, {32767, 1, 32767});
   state.random_seed = kSeed;

@@ -313,7 +313,7 @@ TEST(CompiledEngine, WideLayersWithFewEdgesAreLeftToTheRecords) {
 // Memory enough for the records to train but not for the compiled form:
 // the records train, with the same results.
 TEST(CompiledEngine, WithoutMemoryForItsFormTheRecordsTrain) {
-  if (kAddressSanitizer || kThreadSanitizer) GTEST_SKIP() << "no address-space limit under a sanitizer";
+  if (const auto why = why_memory_room_unavailable()) GTEST_SKIP() << *why;
   Case c = small_case("no room", {256, 256, 10}, ListOrder::loaded);
   c.pairs = 20;
   SimulatorState records, compiled;

@@ -20,10 +20,10 @@ examples=$(absolute "$examples")
 program=$(absolute "$program")
 other=$(absolute "$other")
 
+# The second program knows best whether this processor runs it (it refuses
+# in one line where it cannot), on any system, with or without /proc.
 if [ -n "$other" ]; then
-  for flag in avx2 fma bmi2; do
-    grep -qw "$flag" /proc/cpuinfo || { echo "this processor cannot run $other; skipped"; exit 77; }
-  done
+  "$other" --version >/dev/null 2>&1 || { echo "this processor cannot run $other; skipped"; exit 77; }
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/bpnet-example-XXXXXX")

@@ -196,7 +196,7 @@ std::string kept_or_changed(const SimulatorState& state, const Layer* layers, fl
 // Running out of memory while a new network is built or loaded refuses the
 // command and keeps the one in memory, whatever the user typed before.
 TEST(BuildOrLoad, ANetworkTooLargeForTheMemoryIsRefusedAndTheOldOneKept) {
-  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (const auto why = why_memory_room_unavailable()) GTEST_SKIP() << *why;
   // 300,000 parallel edges: 3 MB of text, about 17 MB of records.
   const fs::path big = fresh_folder() / "big.net";
   {
@@ -288,7 +288,7 @@ TEST(SaveCommand, AWriteThatFailsShowsWhyAndKeepsTheEarlierFile) {
 // The text of a large network is made in memory before it is written; when
 // it does not fit, the save fails as a write does and the file stays.
 TEST(SaveCommand, ATextTooLargeForTheMemoryIsAFailedWrite) {
-  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (const auto why = why_memory_room_unavailable()) GTEST_SKIP() << *why;
   const fs::path path = fresh_folder() / "net1";
   write_file(path, kSmallNetwork);
   SimulatorState state;

@@ -8,6 +8,7 @@
 #include <regex.h>
 
 #include <bit>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -129,6 +130,7 @@ struct Reading {
   std::optional<std::uint32_t> real;  // the bits: -0 and 0 differ
   std::string integer_left;
   std::string real_left;
+  std::string real_text;  // the number, without the blanks before it
 };
 
 Reading reference_reading(const std::string& text) {
@@ -140,6 +142,7 @@ Reading reference_reading(const std::string& text) {
   const std::size_t real_length = reference_length(rest, true);
   if (integer_length > 0) reading.integer = std::strtoll(rest.substr(0, integer_length).c_str(), nullptr, 10);
   if (real_length > 0) reading.real = bits(std::strtof(rest.substr(0, real_length).c_str(), nullptr));
+  reading.real_text = rest.substr(0, real_length);
   reading.integer_left = rest.substr(integer_length);
   reading.real_left = rest.substr(real_length);
   return reading;
@@ -169,6 +172,13 @@ void expect_read_as_the_references(const std::vector<std::string>& texts) {
       EXPECT_EQ(again.upcoming_text(), expected.real_left.substr(0, std::min<std::size_t>(
                                                                         20, expected.real_left.find('\n'))));
     }
+    if (expected.real) {
+      // Both ways to the value, whichever of them the readers were built with.
+      EXPECT_EQ(bits(real_value_portable(expected.real_text)), *expected.real);
+#if BPNET_FLOAT_FROM_CHARS
+      EXPECT_EQ(bits(real_value_from_chars(expected.real_text)), *expected.real);
+#endif
+    }
   }
 }
 
@@ -176,6 +186,22 @@ TEST(NumberGrammar, TrickyTextsReadAsTheCLibraryReadsThem) { expect_read_as_the_
 
 TEST(NumberGrammar, GeneratedTextsReadAsTheCLibraryReadsThem) {
   expect_read_as_the_references(generated_texts());
+}
+
+// A locale that writes a decimal comma changes strtof's reading but not the
+// program's: "2.5" is two and a half, "2,5" two.
+TEST(NumberGrammar, ThePortableReadingIgnoresTheLocale) {
+  const std::string before = setlocale(LC_NUMERIC, nullptr);
+  const char* comma = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "fr_FR"}) {
+    if ((comma = setlocale(LC_NUMERIC, name)) != nullptr) break;
+  }
+  if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const float library = std::strtof("2.5", nullptr);
+  const float portable = real_value_portable("2.5");
+  setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(library, 2.0f);  // the locale did take effect
+  EXPECT_EQ(portable, 2.5f);
 }
 
 }  // namespace

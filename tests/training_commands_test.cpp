@@ -59,7 +59,7 @@ TEST_F(LoadTrainingSet, LoadsTheFileAndTakesItsName) {
 // 300,000 pairs take about 35 MB; with room for 16 the load is refused and
 // the earlier set stays, with its name.
 TEST_F(LoadTrainingSet, ASetTooLargeForTheMemoryIsRefusedAndTheEarlierOneKept) {
-  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  if (const auto why = why_memory_room_unavailable()) GTEST_SKIP() << *why;
   std::string pairs;
   for (int i = 0; i < 300000; ++i) pairs += "0 1 1\n";
   const std::string path = set_file(pairs);

@@ -166,6 +166,7 @@ TEST(TrainingInterrupt, CtrlCAtATerminalStopsAfterTheEpochAndKeepsEveryFinishedO
 }
 
 TEST(TrainingInterrupt, ASecondCtrlCDuringTheSameTrainingEndsTheProgram) {
+  if (const auto why = Program::why_catching_unseen()) GTEST_SKIP() << *why;
   const fs::path folder = folder_with_slow_training();
   ProgramSetup setup = setup_in(folder);
   setup.on_terminal = true;
@@ -187,6 +188,7 @@ TEST(TrainingInterrupt, ASecondCtrlCDuringTheSameTrainingEndsTheProgram) {
 // status line, one note. Outside training SIGINT ends the program as it
 // always did, and what was logged is in the log.
 TEST(TrainingInterrupt, SigintMidRunStopsTrainingAndElsewhereEndsTheProgram) {
+  if (const auto why = Program::why_catching_unseen()) GTEST_SKIP() << *why;
   const fs::path folder = folder_with_slow_training();
   Program program{setup_in(folder)};
   prepare_training(program);

@@ -258,7 +258,7 @@ void CompiledTrainer::Form::add_squares(float& sum) const {
       const std::vector<float>& targets = (*set)[at(w.first + p)].targets;
       for (int k = 0; k < outputs; ++k) {
         const double difference = double{targets[at(k)]} - w.activation[last][at(k) * kBlock + at(p)];
-        const float square = round_to_stored(std::pow(difference, 2.0));
+        const float square = round_to_stored(difference * difference);  // what pow(d, 2.0) is compiled to
         sum = round_to_stored(double{sum} + double{square});
       }
     }

@@ -20,6 +20,8 @@
 // instructions, so each loop keeps eight independent running sums in
 // registers.
 
+#include "network/exponential.h"
+
 namespace {
 
 template <int N>
@@ -155,32 +157,35 @@ void wide_accumulate_gradients(double* g, const double* delta, std::size_t delta
 namespace {
 
 // e^t + 1 rounded to single precision, as the record engine rounds
-// std::exp(t) + 1.0, for lanes holding single-precision values; the lanes it
-// cannot vouch for are marked in `library` for the caller.
+// exponential(t) + 1.0, for lanes holding single-precision values; the lanes
+// it cannot vouch for are marked in `scalar` for the caller, which works
+// them out with the record engine's own exponential.
 //
-// Why the bits are the library's. For t within [-80, 88], e = 2^n p(r) with
-// n the whole number nearest t log2(e), r = t - n ln 2 (ln 2 in two parts,
-// the first with 21 trailing zero bits, so n times it is exact and the
-// subtraction from t is exact too), |r| <= 0.35, and p the Taylor
+// Why the bits are the record engine's. For t within [-80, 88], e = 2^n
+// p(r) with n the whole number nearest t log2(e), r = t - n ln 2 (ln 2 in
+// two parts, the first with 21 trailing zero bits, so n times it is exact
+// and the subtraction from t is exact too), |r| <= 0.35, and p the Taylor
 // polynomial of degree 13. Its truncation error is below |r|^14/14! e^|r| <
 // 1e-17 relative; each of its terms is formed with a relative error of a few
 // units in the last place and the terms sum to at most e^|r| <= e^0.7 times
 // the result, so the rounding errors of the reduction and the polynomial
-// stay well below 64 units in the last place of e, and the library's own
-// exponential is within one. The scaling by 2^n is exact. So the sum
-// e + 1.0 in double lies within 70 units in its last place of the library's
-// sum, and the two round to the same single-precision value unless a
-// rounding boundary of single precision (a double whose 29 lowest bits are
-// 2^28) lies within that distance: such lanes, 2^-14 of them at most, are
-// marked, with a margin of 2^14 units. Below -80 both sums are 1.0 (e^t <
-// 2^-115); above 88.75 both round past the largest float to infinity;
-// between 88 and 88.75, and for a NaN, the lane is marked.
+// stay well below 64 units in the last place of e, and the record engine's
+// exponential is within half a unit (it gives the double nearest e^t). The
+// scaling by 2^n is exact. So the sum e + 1.0 in double lies within 70 units
+// in its last place of the record engine's sum, and the two round to the
+// same single-precision value unless a rounding boundary of single
+// precision (a double whose 29 lowest bits are 2^28) lies within that
+// distance: such lanes, 2^-14 of them at most, are marked, with a margin of
+// 2^14 units. Below -80 both sums are 1.0 (e^t < 2^-115); above 88.75 both
+// round past the largest float to infinity; between 88 and 88.75, and for a
+// NaN, the lane is marked.
+//
 // a + b r, for constants a and b.
 inline Wide::Vec terms(double a, double b, Wide::Vec r) {
   return Wide::add(Wide::broadcast(a), Wide::mul(Wide::broadcast(b), r));
 }
 
-inline Wide::Vec one_plus_exp(Wide::Vec t, int& library) {
+inline Wide::Vec one_plus_exp(Wide::Vec t, int& scalar) {
   constexpr long long kMargin = 1LL << 14;
   const Wide::Vec bounded = Wide::min(Wide::max(t, Wide::broadcast(-80.0)), Wide::broadcast(88.0));
   const Wide::Vec shift = Wide::broadcast(6755399441055744.0);  // 1.5 * 2^52: rounds to a whole number
@@ -207,7 +212,7 @@ inline Wide::Vec one_plus_exp(Wide::Vec t, int& library) {
   const Wide::Vec inf = Wide::broadcast(HUGE_VAL);
   const Wide::Vec d = Wide::where_greater(t, Wide::broadcast(88.75), inf, Wide::single(sum));
   const int overflow = Wide::greater(t, Wide::broadcast(88.75));
-  library = Wide::not_a_number(t) | (Wide::greater(t, Wide::broadcast(88.0)) & ~overflow) |
+  scalar = Wide::not_a_number(t) | (Wide::greater(t, Wide::broadcast(88.0)) & ~overflow) |
             (Wide::near_midpoint(sum, kMargin) & ~overflow);
   return d;
 }
@@ -220,14 +225,14 @@ void wide_activate(const double* sums, float threshold, TransferSettings shape, 
   for (int p = 0; p < lanes; p += Wide::kLanes) {
     const Wide::Vec x = Wide::single(Wide::add(Wide::load(sums + p), bias));
     const Wide::Vec t = Wide::single(Wide::negate(unit ? x : Wide::div(x, amplitude)));
-    int library = 0;
-    Wide::Vec d = one_plus_exp(t, library);
-    if (library != 0) {
+    int scalar = 0;
+    Wide::Vec d = one_plus_exp(t, scalar);
+    if (scalar != 0) {
       double ts[Wide::kLanes], ds[Wide::kLanes];
       Wide::store(ts, t);
       Wide::store(ds, d);
       for (int i = 0; i < Wide::kLanes; ++i) {
-        if ((library >> i & 1) != 0) ds[i] = static_cast<double>(static_cast<float>(std::exp(ts[i]) + 1.0));
+        if ((scalar >> i & 1) != 0) ds[i] = static_cast<double>(static_cast<float>(exponential(ts[i]) + 1.0));
       }
       d = Wide::load(ds);
     }

@@ -19,7 +19,7 @@ void add_squared_errors(const Network& network, const std::vector<float>& target
   const Node* node = output->first_node;
   for (std::size_t k = 0; node != nullptr && k < targets.size(); ++k, node = node->next) {
     const double difference = double{targets[k]} - double{node->activation};
-    const float square = round_to_stored(std::pow(difference, 2.0));
+    const float square = round_to_stored(difference * difference);  // what pow(d, 2.0) is compiled to
     sum = round_to_stored(double{sum} + double{square});
   }
 }

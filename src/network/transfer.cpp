@@ -1,14 +1,13 @@
 // Transfer function, slope and forward pass.
 #include "network/transfer.h"
 
-#include <cmath>
-
+#include "network/exponential.h"
 #include "network/rounding.h"
 
 float transfer(float x, float amplitude, std::int16_t symmetric) {
   const double m = amplitude;
   const float t = round_to_stored(-(double{x} / m));
-  const float d = round_to_stored(std::exp(double{t}) + 1.0);
+  const float d = round_to_stored(exponential(double{t}) + 1.0);
   float y = round_to_stored(1.0 / double{d});
   if (symmetric != 0) y = round_to_stored(double{y} - 0.5);
   return round_to_stored(m * double{y});

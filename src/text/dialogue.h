@@ -4,7 +4,6 @@
 // of standard input throws InputEnded.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -14,11 +13,13 @@
 void print_newlines(Console& console, int count);
 void print_spaces(Console& console, int count);
 
-// The most of a word that is kept. A word this long is already longer than
-// any path the system opens (the limit counts the closing NUL), so a longer
-// name, cut here, still fails to open as the whole of it would; a letter or
-// an answer uses only its first character.
-constexpr std::size_t kLongestWord = PATH_MAX;
+// The most of a word that is kept, the same on every system so that a long
+// name gives the same screens everywhere. A word this long is already longer
+// than any path the systems the program builds on open (Linux counts 4096
+// with the closing NUL, macOS 1024), so a longer name, cut here, still fails
+// to open as the whole of it would; a letter or an answer uses only its
+// first character.
+constexpr std::size_t kLongestWord = 4096;
 
 // Skips white space and reads one word up to the next white space; only its
 // first kLongestWord characters are kept, the rest is read and dropped.

@@ -13,6 +13,15 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <version>
+
+// Whether the standard library reads single precision with from_chars (not
+// libc++ before version 20, as on Debian and older macOS).
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define BPNET_FLOAT_FROM_CHARS 1
+#else
+#define BPNET_FLOAT_FROM_CHARS 0
+#endif
 
 // Counts, layer and node numbers and epochs are 16-bit: an integer outside
 // this range is refused where it is typed or read, never wrapped.
@@ -105,8 +114,10 @@ inline bool beyond_largest_float(std::string_view text) {
 
 // Text straight to single precision, as %f does: one rounding, not two. A
 // text beyond the largest float is an infinity, one below the smallest
-// subnormal a zero, each with the text's sign.
-inline float real_value(std::string_view text) {
+// subnormal a zero, each with the text's sign. The text is a real as
+// number_length takes it: no blanks, no words, no hex.
+#if BPNET_FLOAT_FROM_CHARS
+inline float real_value_from_chars(std::string_view text) {
   const bool negative = text.front() == '-';
   if (text.front() == '+') text.remove_prefix(1);
   float value = 0.0f;
@@ -116,6 +127,21 @@ inline float real_value(std::string_view text) {
     return negative ? -value : value;
   }
   return value;
+}
+#endif
+
+// The same by the C library's strtof in the "C" locale, whatever locale
+// the process is in: the same correctly rounded value, an infinity or a
+// zero with the text's sign out of range, for a standard library without
+// from_chars for float (number_syntax.cpp).
+float real_value_portable(std::string_view text);
+
+inline float real_value(std::string_view text) {
+#if BPNET_FLOAT_FROM_CHARS
+  return real_value_from_chars(text);
+#else
+  return real_value_portable(text);
+#endif
 }
 
 // The words printf's %f writes for a value that is not finite, read back by

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if __has_include(<pty.h>)
+#include <pty.h>
+#else
+#include <util.h>  // macOS: forkpty and openpty
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +24,18 @@ int count_of(const std::string& seen, std::string_view text) {
   return n;
 }
 
+// pipe2(ends, O_CLOEXEC), or where there is none (macOS) pipe and then
+// fcntl: no other thread of the tests forks in between.
+int pipe_closed_on_exec(int ends[2]) {
+#if defined(__APPLE__)
+  if (pipe(ends) != 0) return -1;
+  for (int i = 0; i < 2; ++i) fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+  return 0;
+#else
+  return pipe2(ends, O_CLOEXEC);
+#endif
+}
+
 // In the child: the signals as a fresh program finds them, then the program.
 [[noreturn]] void run_program(const ProgramSetup& setup) {
   if (chdir(setup.folder.c_str()) != 0) _exit(126);
@@ -30,6 +46,22 @@ int count_of(const std::string& seen, std::string_view text) {
   if (setup.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
   execl(BPNET_PROGRAM, BPNET_PROGRAM, static_cast<char*>(nullptr));
   _exit(127);
+}
+
+// The SigCgt line of /proc/<pid>/status: a bit for each signal caught.
+struct CaughtMask {
+  bool seen = false;
+  unsigned long long bits = 0;
+  bool has(int signal) const { return (bits >> (signal - 1) & 1) != 0; }
+};
+
+CaughtMask caught_mask(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return {true, std::stoull(line.substr(7), nullptr, 16)};
+  }
+  return {};
 }
 
 }  // namespace
@@ -51,13 +83,13 @@ Program::Program(const ProgramSetup& setup) {
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};  // [0] ours, [1] the program's
-  if (setup.input_file.empty() && pipe2(in, O_CLOEXEC) != 0) return;
-  if (setup.output_file.empty() && pipe2(out, O_CLOEXEC) != 0) return;
+  if (setup.input_file.empty() && pipe_closed_on_exec(in) != 0) return;
+  if (setup.output_file.empty() && pipe_closed_on_exec(out) != 0) return;
   if (setup.error_on_terminal) {
     if (openpty(&err[0], &err[1], nullptr, nullptr, &size) != 0) return;
     fcntl(err[0], F_SETFD, FD_CLOEXEC);
     fcntl(err[1], F_SETFD, FD_CLOEXEC);
-  } else if (pipe2(err, O_CLOEXEC) != 0) {
+  } else if (pipe_closed_on_exec(err) != 0) {
     return;
   }
 
@@ -147,21 +179,52 @@ void Program::close_output() {
 
 bool Program::wait_until_catches(int signal, bool caught) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  const unsigned long long bit = 1ull << (signal - 1);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("SigCgt:", 0) != 0) continue;
-      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      if (((mask & bit) != 0) == caught) return true;
-    }
+    const CaughtMask mask = caught_mask(pid_);
+    if (mask.seen && mask.has(signal) == caught) return true;
     read_available(1);
   }
   return false;
 }
 
 void Program::send(int signal) { kill(pid_, signal); }
+
+namespace {
+
+void do_nothing(int) {}
+
+// A child that catches SIGUSR2 and leaves SIGUSR1 at its default, seen
+// from outside.
+std::optional<std::string> find_why_catching_unseen() {
+  int ready[2];
+  if (pipe(ready) != 0) return "no pipe for the check of /proc/<pid>/status";
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGUSR1, SIG_DFL);
+    signal(SIGUSR2, do_nothing);
+    if (write(ready[1], "r", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool started = child > 0 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  const CaughtMask mask = started ? caught_mask(child) : CaughtMask{};
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  if (!mask.seen) return "the signals a process catches cannot be seen here (no /proc/<pid>/status)";
+  if (mask.has(SIGUSR1) || !mask.has(SIGUSR2)) return "/proc/<pid>/status does not show the signals the program catches (as under emulation)";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Program::why_catching_unseen() {
+  static const std::optional<std::string> why = find_why_catching_unseen();
+  return why;
+}
 
 Ending Program::wait() {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;

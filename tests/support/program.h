@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,15 @@ class Program {
   void close_output();
 
   // Whether the program has a handler of its own for the signal; waits for
-  // that to become `caught` until the time is up.
+  // that to become `caught` until the time is up. Read from
+  // /proc/<pid>/status: see why_catching_unseen.
   bool wait_until_catches(int signal, bool caught = true);
+
+  // Why the signals a process catches cannot be seen here, or none: there
+  // is no /proc/<pid>/status (macOS), or it shows what an emulator catches
+  // for the program (qemu's user mode catches every signal itself). A test
+  // that waits on them is skipped with this reason.
+  static std::optional<std::string> why_catching_unseen();
   void send(int signal);
 
   // Reads everything left and waits for the end; kills the program when

@@ -59,6 +59,17 @@ std::size_t address_space_in_use() {
   for (std::size_t i = 0; i < sizeof depth; i += 4096) depth[i] = 0;
 }
 
+// Whether a mapping well beyond the room is refused: a limit that is taken
+// but not applied (qemu's user mode) would let the heap grow until the
+// machine's memory ran out.
+bool limit_enforced(std::size_t room) {
+  const std::size_t beyond = room + (std::size_t{64} << 20);
+  void* block = mmap(nullptr, beyond, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return true;
+  munmap(block, beyond);
+  return false;
+}
+
 }  // namespace
 
 std::string with_file_size_limit(std::size_t limit, const std::function<std::string()>& work) {
@@ -79,7 +90,7 @@ std::string with_memory_room(std::size_t room, const std::function<std::string()
         const std::size_t in_use = address_space_in_use();
         if (in_use == 0) return false;
         const rlimit space{in_use + room, in_use + room};
-        if (setrlimit(RLIMIT_AS, &space) != 0) return false;
+        if (setrlimit(RLIMIT_AS, &space) != 0 || !limit_enforced(room)) return false;
         // The room is held aside while the heap's free memory is used up,
         // from large pieces to small ones, and given back at the end.
         void* reserve = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -95,4 +106,22 @@ std::string with_memory_room(std::size_t room, const std::function<std::string()
         return munmap(reserve, room) == 0;
       },
       work);
+}
+
+std::optional<std::string> why_memory_room_unavailable() {
+  if (kAddressSanitizer) return "no address-space limit under AddressSanitizer";
+  if (kThreadSanitizer) return "no address-space limit under ThreadSanitizer";
+  static const std::optional<std::string> why = []() -> std::optional<std::string> {
+    const std::string outcome = in_child(
+        [] {
+          const std::size_t in_use = address_space_in_use();
+          const rlimit space{in_use + (std::size_t{1} << 20), in_use + (std::size_t{1} << 20)};
+          return in_use != 0 && setrlimit(RLIMIT_AS, &space) == 0;
+        },
+        [] { return std::string{limit_enforced(std::size_t{1} << 20) ? "enforced" : "ignored"}; });
+    if (outcome == "enforced") return std::nullopt;
+    if (outcome == "ignored") return "the address-space limit is not enforced here (as under emulation)";
+    return "no address-space limit can be set here (the space in use cannot be told without /proc/self/statm)";
+  }();
+  return why;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Runs the work in a child process in which no file may grow beyond limit
@@ -20,8 +21,16 @@ std::string with_file_size_limit(std::size_t limit, const std::function<std::str
 // exception in the work makes "child failed".
 std::string with_memory_room(std::size_t room, const std::function<std::string()>& work);
 
+// Why with_memory_room cannot run the work out of memory here, or none: a
+// test of running out of memory is skipped with this reason. The limit must
+// be one the system enforces: AddressSanitizer reserves terabytes of
+// address space and cannot run under one; qemu's user mode takes the limit
+// and does not apply it; without /proc/self/statm (macOS) the space in use,
+// which the limit is set above, cannot be told.
+std::optional<std::string> why_memory_room_unavailable();
+
 // AddressSanitizer reserves terabytes of address space: it cannot run under
-// an address-space limit, and a test of running out of memory is skipped.
+// an address-space limit.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
