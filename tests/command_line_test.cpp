@@ -13,10 +13,16 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/processor_check.h"
+#include "support/command.h"
 #include "support/files.h"
 #include "support/screen_texts.h"
 #include "support/test_folder.h"
+
+#if defined(__x86_64__)  // the only processors with a check
+#include "app/processor_check.h"
+#else
+bool processor_runs_x86_64_v3() { return true; }
+#endif
 
 namespace {
 
@@ -121,8 +127,7 @@ Outcome run(const char* program, std::vector<const char*> arguments) {
   const std::filesystem::path folder = fresh_folder();
   const std::string out_path = folder / "out";
   const std::string error_path = folder / "error";
-  arguments.insert(arguments.begin(), program);
-  arguments.push_back(nullptr);
+  const Command command{program, {arguments.begin(), arguments.end()}};
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -132,7 +137,7 @@ Outcome run(const char* program, std::vector<const char*> arguments) {
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(error, STDERR_FILENO);
-    execv(program, const_cast<char* const*>(arguments.data()));
+    command.exec();
     _exit(127);
   }
   Outcome result;
@@ -192,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, BothPrograms,
                            return std::string{param.param.name};
                          });
 
+#if defined(__x86_64__)
 TEST(ProcessorCheckDeathTest, AnOlderProcessorIsRefusedInOneLineWithStatusOne) {
   EXPECT_EXIT(stop_unless_supported(false, "bpnet186"), testing::ExitedWithCode(1),
               "^bpnet186: this processor lacks the x86-64-v3 instructions [^\n]*; use bpnet instead\n$");
@@ -202,5 +208,6 @@ TEST(ProcessorCheck, ASupportedProcessorGoesOnSilently) {
   stop_unless_supported(true, "bpnet186");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+#endif
 
 }  // namespace

@@ -28,7 +28,7 @@ const EngineOptions kRecords{.compiled = false};
 
 std::vector<EngineOptions> every_engine() {
   std::vector<EngineOptions> engines;
-  for (KernelChoice kernel : {KernelChoice::baseline, KernelChoice::avx2, KernelChoice::avx512}) {
+  for (KernelChoice kernel : {KernelChoice::baseline, KernelChoice::avx2, KernelChoice::avx512, KernelChoice::neon}) {
     for (int threads : {1, 2}) engines.push_back({.compiled = true, .threads = threads, .kernel = kernel});
   }
   // The inputs laid out block by block as the blocks come, as for a large set.

@@ -21,6 +21,7 @@ std::vector<const Kernels*> every_kernel_set() {
   std::vector<const Kernels*> sets = {&baseline_kernels()};
   if (const Kernels* k = avx2_kernels()) sets.push_back(k);
   if (const Kernels* k = avx512_kernels()) sets.push_back(k);
+  if (const Kernels* k = neon_kernels()) sets.push_back(k);
   return sets;
 }
 

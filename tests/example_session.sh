@@ -3,27 +3,40 @@
 # a scratch copy of the folder, and checks what it leaves behind.
 #
 #   example_session.sh xor|digits EXAMPLES_DIR PROGRAM [OTHER_PROGRAM]
+#   example_session.sh xor|digits EXAMPLES_DIR PROGRAM --expect|--record FOLDER
 #
 # With one program the session runs at the present local time, so every run
 # starts from other random weights: the recipe of the tour must work from
 # any of them. With a second program both run at a local time of half past
 # midnight, whose seed is always the same, and must write the same screens,
-# network and log, byte for byte.
+# network and log, byte for byte. With --expect the one program runs at half
+# past midnight and must write the very bytes kept in FOLDER (written by
+# --record on x86-64): every build, on every processor, writes them.
+#
+# BPNET_EMULATOR, when set, is the command the programs run under (qemu-aarch64
+# for a cross build).
 set -eu
 session=$1
 examples=$2
 program=$3
 other=${4-}
+kept=
+case $other in
+  --expect|--record) mode=$other; kept=${5:?"$mode needs a folder"}; other= ;;
+  *) mode= ;;
+esac
+emulator=${BPNET_EMULATOR-}
 # The runs change folder: names given relative to this one must still work.
 absolute() { case $1 in /*|'') echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 examples=$(absolute "$examples")
 program=$(absolute "$program")
 other=$(absolute "$other")
+kept=$(absolute "$kept")
 
 # The second program knows best whether this processor runs it (it refuses
 # in one line where it cannot), on any system, with or without /proc.
 if [ -n "$other" ]; then
-  "$other" --version >/dev/null 2>&1 || { echo "this processor cannot run $other; skipped"; exit 77; }
+  $emulator "$other" --version >/dev/null 2>&1 || { echo "this processor cannot run $other; skipped"; exit 77; }
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/bpnet-example-XXXXXX")
@@ -54,10 +67,10 @@ run() {
   status=0
   if [ -n "${3-}" ]; then
     echo "$1: $2 < $session-session.txt, at local time $(TZ=$3 date +%T)"
-    TZ=$3 "$2" < "$session-session.txt" > screens.txt || status=$?
+    TZ=$3 $emulator "$2" < "$session-session.txt" > screens.txt || status=$?
   else
     echo "$1: $2 < $session-session.txt, at local time $(date +%T)"
-    "$2" < "$session-session.txt" > screens.txt || status=$?
+    $emulator "$2" < "$session-session.txt" > screens.txt || status=$?
   fi
   [ "$status" -eq 0 ] || fail "$1" "exit status $status, expected 0 after the session's quit"
   check "$1"
@@ -101,13 +114,26 @@ check() {
   esac
 }
 
-if [ -z "$other" ]; then
+# What a session leaves: its screens, log and network.
+outputs="screens.txt $session.log $([ "$session" = xor ] && echo xor-trained.net || echo digits.net)"
+
+if [ -n "$mode" ]; then
+  run first "$program" "$(half_past_midnight)"
+  for file in $outputs; do
+    if [ "$mode" = --record ]; then
+      mkdir -p "$kept"
+      cp "first/$file" "$kept/$file"
+    else
+      cmp "$kept/$file" "first/$file" || fail "kept" "$file differs from $kept/$file"
+    fi
+  done
+elif [ -z "$other" ]; then
   run clock "$program"
 else
   zone=$(half_past_midnight)
   run first "$program" "$zone"
   run second "$other" "$zone"
-  for file in screens.txt "$session.log" "$([ "$session" = xor ] && echo xor-trained.net || echo digits.net)"; do
+  for file in $outputs; do
     cmp "first/$file" "second/$file" || fail "both" "$file differs between $program and $other"
   done
 fi

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/command.h"
 #include "support/screen_texts.h"
 
 namespace {
@@ -37,10 +38,11 @@ std::string read_until(int fd, const std::string& marker, int times) {
 
 TEST(Terminal, TheMainMenuIsDrawnOnAClearedScreen) {
   int terminal = -1;
+  const Command program{BPNET_PROGRAM};
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);
   if (child == 0) {
-    execl(BPNET_PROGRAM, BPNET_PROGRAM, static_cast<char*>(nullptr));
+    program.exec();
     _exit(127);
   }
   const std::string title = read_until(terminal, kPressEnter, 1);

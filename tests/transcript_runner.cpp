@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,7 @@ Run run_program(const std::string& program, const fs::path& input, const fs::pat
   Run run;
   int out_pipe[2];
   if (pipe(out_pipe) != 0) return run;
+  const Command command{program};
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -118,7 +120,7 @@ Run run_program(const std::string& program, const fs::path& input, const fs::pat
     close(out_pipe[0]);
     close(out_pipe[1]);
     setenv("TZ", half_past_midnight_zone().c_str(), 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    command.exec();
     _exit(127);
   }
   close(out_pipe[1]);
@@ -151,9 +153,13 @@ Run run_program(const std::string& program, const fs::path& input, const fs::pat
 bool cpu_runs(const std::string& program) {
   // The second program is built for x86-64-v3; a processor without it skips.
   if (program.find("bpnet186") == std::string::npos) return true;
+#if defined(__x86_64__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
          __builtin_cpu_supports("bmi2");
+#else
+  return true;
+#endif
 }
 
 struct Transcript {

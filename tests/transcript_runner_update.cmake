@@ -2,13 +2,13 @@
 # check must name every spoiled part, and --update must bring the copy back
 # to the original from the program's own output.
 #
-#   cmake -DRUNNER=... -DPROGRAM=... -DTRANSCRIPTS=... -DNAME=... -DSCRATCH=... -P transcript_runner_update.cmake
+#   cmake -DRUNNER=... [-DEMULATOR=...] -DPROGRAM=... -DTRANSCRIPTS=... -DNAME=... -DSCRATCH=... -P transcript_runner_update.cmake
 #
 # The transcript must load a file from NAME.files and expect worked.net
 # (unchanged) and again.net (written by the program) in NAME.expect/.
 
 function(run_runner result_var output_var)
-  execute_process(COMMAND ${RUNNER} ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  execute_process(COMMAND ${EMULATOR} ${RUNNER} ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   string(JOIN " " arguments ${ARGN})
   message(STATUS "transcript_runner ${arguments}: ${result}\n${output}")
   set(${result_var} "${result}" PARENT_SCOPE)

@@ -22,6 +22,7 @@ std::string usage_text(const ProgramIdentity& program) {
       "\n"
       "bpnet runs on every x86-64 processor, bpnet186 only on x86-64-v3 ones (AVX2,\n"
       "FMA); both print the same bytes. The manual: man bpnet\n"
+      "On aarch64: bpnet on every armv8-a processor, bpnet186 on armv8.2-a ones.\n"
       "The examples and their scripted sessions: %s\n",
       program.name, program.name, program.examples);
 }

@@ -5,9 +5,10 @@
 
 enum class KernelChoice {
   automatic,  // the widest the processor has
-  baseline,   // plain loops, every x86-64
-  avx2,
-  avx512,
+  baseline,   // plain loops, every processor
+  avx2,       // x86-64
+  avx512,     // x86-64
+  neon,       // aarch64
 };
 
 struct EngineOptions {

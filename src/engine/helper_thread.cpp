@@ -1,8 +1,15 @@
 #include "engine/helper_thread.h"
 
-#include <immintrin.h>
-
 namespace {
+
+// Tells the processor that this thread is waiting in a loop.
+inline void spin_hint() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
 
 // Spinning before sleeping: longer than the gaps within an epoch, short
 // beside a progress line.
@@ -37,7 +44,7 @@ void HelperThread::run(int items, Call call, void* context) {
   // Only items the helper has taken and not finished are left.
   for (int spin = 0; done_.load(std::memory_order_acquire) != items; ++spin) {
     if (spin < kSpins) {
-      _mm_pause();
+      spin_hint();
     } else {
       std::this_thread::yield();
     }
@@ -63,7 +70,7 @@ void HelperThread::serve() {
     std::uint64_t state = state_.load(std::memory_order_acquire);
     for (int spin = 0; round_of(state) == seen; ++spin) {
       if (spin < kSpins) {
-        _mm_pause();
+        spin_hint();
       } else {
         state_.wait(state, std::memory_order_acquire);
       }

@@ -47,3 +47,4 @@ void activate_each(const double* sums, float threshold, TransferSettings shape, 
 const Kernels& baseline_kernels();
 const Kernels* avx2_kernels();
 const Kernels* avx512_kernels();
+const Kernels* neon_kernels();

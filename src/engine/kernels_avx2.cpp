@@ -1,5 +1,7 @@
 // The kernels on 256-bit vectors of four doubles, chosen at run time where
 // the processor has AVX2 and FMA; compiled into both programs.
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include <cmath>
@@ -75,3 +77,11 @@ const Kernels kAvx2 = {"avx2", wide_weighted_sums, wide_accumulate_gradients, wi
 }  // namespace
 
 const Kernels* avx2_kernels() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &kAvx2 : nullptr; }
+
+#else  // no such set on other processors
+
+#include "engine/kernels.h"
+
+const Kernels* avx2_kernels() { return nullptr; }
+
+#endif

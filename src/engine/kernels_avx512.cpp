@@ -1,5 +1,7 @@
 // The kernels on 512-bit vectors of eight doubles, chosen at run time where
 // the processor has AVX-512; compiled into both programs.
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include <cmath>
@@ -78,3 +80,11 @@ const Kernels kAvx512 = {"avx512", wide_weighted_sums, wide_accumulate_gradients
 }  // namespace
 
 const Kernels* avx512_kernels() { return __builtin_cpu_supports("avx512f") ? &kAvx512 : nullptr; }
+
+#else  // no such set on other processors
+
+#include "engine/kernels.h"
+
+const Kernels* avx512_kernels() { return nullptr; }
+
+#endif

@@ -1,4 +1,4 @@
-// Plain loops for every x86-64 processor, and the choice among the sets.
+// Plain loops for every processor, and the choice among the sets.
 #include <cmath>
 
 #include "engine/kernels.h"
@@ -67,9 +67,12 @@ const Kernels& baseline_kernels() { return kBaseline; }
 
 const Kernels& select_kernels(KernelChoice choice) {
   if (choice == KernelChoice::baseline) return kBaseline;
-  if (choice != KernelChoice::avx2) {
+  if (choice != KernelChoice::avx2 && choice != KernelChoice::neon) {
     if (const Kernels* wide = avx512_kernels()) return *wide;
   }
-  if (const Kernels* wide = avx2_kernels()) return *wide;
+  if (choice != KernelChoice::neon) {
+    if (const Kernels* wide = avx2_kernels()) return *wide;
+  }
+  if (const Kernels* wide = neon_kernels()) return *wide;
   return kBaseline;
 }

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/command.h"
+
 namespace {
 
 int count_of(const std::string& seen, std::string_view text) {
@@ -37,14 +39,14 @@ int pipe_closed_on_exec(int ends[2]) {
 }
 
 // In the child: the signals as a fresh program finds them, then the program.
-[[noreturn]] void run_program(const ProgramSetup& setup) {
+[[noreturn]] void run_program(const ProgramSetup& setup, const Command& program) {
   if (chdir(setup.folder.c_str()) != 0) _exit(126);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
   if (setup.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
-  execl(BPNET_PROGRAM, BPNET_PROGRAM, static_cast<char*>(nullptr));
+  program.exec();
   _exit(127);
 }
 
@@ -67,13 +69,14 @@ CaughtMask caught_mask(pid_t pid) {
 }  // namespace
 
 Program::Program(const ProgramSetup& setup) {
+  const Command program{BPNET_PROGRAM};
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 80;
   if (setup.on_terminal) {
     int terminal = -1;
     pid_ = forkpty(&terminal, nullptr, nullptr, &size);
-    if (pid_ == 0) run_program(setup);
+    if (pid_ == 0) run_program(setup, program);
     one_terminal_ = true;
     input_ = terminal;
     output_fd_ = terminal;
@@ -104,7 +107,7 @@ Program::Program(const ProgramSetup& setup) {
     dup2(stdin_fd, STDIN_FILENO);
     dup2(stdout_fd, STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    run_program(setup);
+    run_program(setup, program);
   }
   for (const int fd : {in[0], out[1], err[1]}) {
     if (fd >= 0) close(fd);
