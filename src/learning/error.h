@@ -33,3 +33,8 @@ float compute_error(const Network& network, const TrainingSet& set, const Transf
 // The same measure, always walking the records.
 float compute_error_on_records(const Network& network, const TrainingSet& set,
                                const TransferSettings& settings);
+
+// The same on the records, and then every activation back as it was: a
+// look at the error that leaves no trace in the network.
+float compute_error_keeping_activations(Network& network, const TrainingSet& set,
+                                        const TransferSettings& settings);

@@ -98,19 +98,33 @@ std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t 
   float previous_dot_product = 0.0f;
   float previous_error = 100.0f;
   std::int16_t epoch = 0;
-  bool go_on = true;
+  const bool every_error = watch != nullptr && watch->wants_every_error();
   // eta and alpha in the state are the ones training adapts.
   engine.adapt(state.learning, previous_dot_product);
-  while (epoch < epochs_to_run && go_on && (watch == nullptr || watch->carry_on(epoch))) {
+  bool go_on = epochs_to_run > 0 && (watch == nullptr || watch->carry_on(0));
+  while (go_on) {
     engine.epoch(state.learning, previous_dot_product);
     ++epoch;
-    if (epoch % kReportEvery != 0) continue;
-    const float error = engine.error(epoch < epochs_to_run);
-    if (converge != 0) {
-      go_on = show_convergence_bar(state, console, previous_error, error);
-    } else {
-      console.write(progress_line(epoch, state.learning.eta, error));
+    const bool another_may_follow = epoch < epochs_to_run;
+    std::optional<float> error;
+    if (epoch % kReportEvery == 0) {
+      error = engine.error(another_may_follow);
+      if (converge != 0) {
+        go_on = show_convergence_bar(state, console, previous_error, *error);
+      } else {
+        console.write(progress_line(epoch, state.learning.eta, *error));
+      }
     }
+    go_on = go_on && another_may_follow && (watch == nullptr || watch->carry_on(epoch));
+    if (!error && every_error) {
+      if (go_on) {
+        error = engine.error(true);
+      } else {
+        engine.finish();
+        error = compute_error_keeping_activations(state.network, state.training_set, state.transfer);
+      }
+    }
+    if (error && watch != nullptr) watch->measured(epoch, *error, state.learning);
   }
   engine.finish();
   return epoch;

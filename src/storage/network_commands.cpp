@@ -151,6 +151,7 @@ void open_network_file(SimulatorState& state, Console& console) {
   if (auto* loaded = std::get_if<LoadedNetwork>(&result)) {
     take_parameters(state, loaded->parameters);
     state.network = std::move(loaded->network);
+    ++state.networks_made;
     return;
   }
   const FileError& error = std::get<FileError>(result);
@@ -222,6 +223,7 @@ void build_or_load_network(SimulatorState& state, Console& console) {
   }
   // The old network is dropped here; with no layer typed there is none.
   state.network = std::move(network);
+  ++state.networks_made;
   state.network_name = defined ? kUnnamedNetwork : kNoLayersName;
   state.epochs_run = 0;
 }
