@@ -41,13 +41,20 @@ std::string duration_text(double seconds) {
 std::string training_status(int epoch, int epochs_to_run, double seconds_per_epoch, std::size_t width,
                             std::optional<float> error) {
   const std::string where = printf_string("epoch %d of %d", epoch, epochs_to_run);
-  const std::string measured = error ? printf_string(", error %.9f", double{*error}) : std::string{};
+  const std::string measured = error ? printf_string(", error %.6g", double{*error}) : std::string{};
   if (seconds_per_epoch < 0.0) return (where + measured + kCtrlC).substr(0, width);
   const double left = seconds_per_epoch * (epochs_to_run - epoch + 1);
-  const std::string time_left = ", " + duration_text(left) + " left" + measured;
-  const std::string full = where + ", " + duration_text(seconds_per_epoch) + "/epoch" + time_left + kCtrlC;
-  if (full.size() <= width) return full;
-  return (where + time_left + kCtrlC).substr(0, width);
+  const std::string time_left = ", " + duration_text(left) + " left";
+  // The widest that fits: the time per epoch goes first, then the error.
+  const std::string choices[] = {
+      where + ", " + duration_text(seconds_per_epoch) + "/epoch" + time_left + measured + kCtrlC,
+      where + time_left + measured + kCtrlC,
+      where + time_left + kCtrlC,
+  };
+  for (const std::string& choice : choices) {
+    if (choice.size() <= width) return choice;
+  }
+  return choices[2].substr(0, width);
 }
 
 TrainingWatch::TrainingWatch(Console& console, int epochs_to_run, TrainingTrace* trace)

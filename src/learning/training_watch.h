@@ -15,12 +15,13 @@
 #include "learning/training_trace.h"
 #include "text/console.h"
 
-// "epoch 38 of 1000, 11.5 s/epoch, 3 h 05 min left, error 0.104123456;
-// Ctrl-C stops after this epoch", while epoch 38 runs. Without a time per
-// epoch (seconds_per_epoch below 0) the two times are left out, without an
-// error measured yet the error. The time left is that of every epoch
+// "epoch 38 of 1000, 11.5 s/epoch, 3 h 05 min left, error 0.104123; Ctrl-C
+// stops after this epoch", while epoch 38 runs. Without a time per epoch
+// (seconds_per_epoch below 0) the two times are left out, without an error
+// measured yet the error. The time left is that of every epoch
 // still to run; in converge mode training may end sooner. When the line is
-// longer than width, the time per epoch goes first, then the end of the line.
+// longer than width, the time per epoch goes first, then the error, then the
+// end of the line.
 std::string training_status(int epoch, int epochs_to_run, double seconds_per_epoch, std::size_t width = 79,
                             std::optional<float> error = std::nullopt);
 

@@ -28,7 +28,10 @@ int count_of(const std::string& seen, std::string_view text) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
   if (setup.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
-  execl(BPNET_PROGRAM, BPNET_PROGRAM, static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(setup.program.c_str())};
+  for (const std::string& argument : setup.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(setup.program.c_str(), argv.data());
   _exit(127);
 }
 
