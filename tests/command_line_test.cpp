@@ -240,6 +240,17 @@ TEST_P(BothPrograms, AnswerHelpAndVersionAndRefuseOtherArguments) {
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.error, std::string{program.name} + ": unexpected argument 'xor.net'\n" + usage);
 
+  // A trace file that cannot be written is refused at the start, naming it
+  // and the reason.
+  const std::filesystem::path folder = fresh_folder();
+  const Outcome folder_trace = run(program.path, {"--trace", folder.c_str()});
+  EXPECT_EQ(folder_trace.status, 2);
+  EXPECT_EQ(folder_trace.error,
+            std::string{program.name} + ": cannot write the trace to " + folder.string() + " (Is a directory)\n");
+  const Outcome bad_seed = run(program.path, {"--seed", "65536x"});
+  EXPECT_EQ(bad_seed.status, 2);
+  EXPECT_TRUE(bad_seed.error.ends_with(usage));
+
   // Without arguments the menus start as ever: the title screen, then the
   // end of input at its prompt.
   const Outcome plain = run(program.path, {});
