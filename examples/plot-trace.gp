@@ -35,6 +35,12 @@ plot for [n=1:networks] trace using 2:(column(1) == n ? column(5) : NaN) \
 
 unset logscale y
 set ylabel "eta"
+# An eta that never changes is a line across the middle.
+stats trace using 3 nooutput name "ETA"
+if (ETA_min == ETA_max) {
+  room = ETA_min == 0 ? 1 : abs(ETA_min)
+  set yrange [ETA_min - room : ETA_max + room]
+}
 plot for [n=1:networks] trace using 2:(column(1) == n ? column(3) : NaN) \
      with lines linewidth 2 title sprintf("network %d", n)
 unset multiplot
