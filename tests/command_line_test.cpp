@@ -55,8 +55,7 @@ Answer answer(std::vector<const char*> arguments, const char* out_path = nullptr
 
 TEST(CommandLine, TheUsageSaysWhatTheProgramIsAndWhereItsManualIs) {
   const std::string usage = usage_text(kBpnet);
-  EXPECT_EQ(usage.rfind("Usage: bpnet [-h | --help | --version]\n", 0), 0u);
-  EXPECT_NE(usage.find("takes no arguments"), std::string::npos);
+  EXPECT_EQ(usage.rfind("Usage: bpnet [--seed N] [--trace FILE]\n       bpnet -h | --help | --version\n", 0), 0u);
   EXPECT_NE(usage.find("standard input"), std::string::npos);
   EXPECT_NE(usage.find("bpnet < session.txt"), std::string::npos);
   EXPECT_NE(usage.find("man bpnet\n"), std::string::npos);
@@ -104,6 +103,79 @@ TEST(CommandLine, OnlyHelpOrVersionAloneIsAnswered) {
     EXPECT_EQ(got.status, c.status);
     EXPECT_EQ(got.out, c.out);
     EXPECT_EQ(got.error, c.error);
+  }
+}
+
+// The seed is the generator's first state: any whole number a float holds
+// from 1 to 2^31, and 0 for 2^31 as the clock gives it.
+TEST(CommandLine, ASeedIsAWholeNumberTheGeneratorCanStartFrom) {
+  const struct {
+    const char* text;
+    std::optional<float> seed;
+  } cases[] = {
+      {"0", 2147483648.0f},       {"1", 1.0f},
+      {"4242", 4242.0f},          {"0065535", 65535.0f},
+      {"16777216", 16777216.0f},  {"16777218", 16777218.0f},
+      {"2147483520", 2147483520.0f}, {"2147483648", 2147483648.0f},
+      {"16777217", std::nullopt},  // a float would hold 16777216: another run
+      {"2147483647", std::nullopt}, {"2147483649", std::nullopt},
+      {"99999999999", std::nullopt}, {"-1", std::nullopt},
+      {"+5", std::nullopt},       {"5 ", std::nullopt},
+      {"1e3", std::nullopt},      {"0x10", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(seed_from_text(c.text), c.seed);
+  }
+}
+
+TEST(CommandLine, SeedAndTraceSetUpTheSessionAndAnythingWrongIsRefused) {
+  const std::string usage = usage_text(kBpnet);
+  const struct Case {
+    std::vector<const char*> arguments;
+    std::optional<int> status;
+    std::optional<float> seed;
+    std::optional<std::string> trace;
+    std::string error;
+  } cases[] = {
+      {{"--seed", "17"}, std::nullopt, 17.0f, std::nullopt, ""},
+      {{"--trace", "run.csv"}, std::nullopt, std::nullopt, "run.csv", ""},
+      {{"--trace", "run.csv", "--seed", "0"}, std::nullopt, 2147483648.0f, "run.csv", ""},
+      {{"--seed"}, 2, {}, {}, "bpnet: --seed needs a value\n"},
+      {{"--trace"}, 2, {}, {}, "bpnet: --trace needs a value\n"},
+      {{"--trace", ""}, 2, {}, {}, "bpnet: --trace needs a file name\n"},
+      {{"--seed", "x"},
+       2,
+       {},
+       {},
+       "bpnet: --seed takes a whole number from 0 to 2147483648 that a float holds, not 'x'\n"},
+      {{"--seed", "4294967296"},
+       2,
+       {},
+       {},
+       "bpnet: --seed takes a whole number from 0 to 2147483648 that a float holds, not '4294967296'\n"},
+      {{"--seed", "1", "--seed", "2"}, 2, {}, {}, "bpnet: unexpected argument '--seed'\n"},
+      {{"--seed", "1", "--help"}, 2, {}, {}, "bpnet: unexpected argument '--help'\n"},
+      {{"--trace", "a", "b"}, 2, {}, {}, "bpnet: unexpected argument 'b'\n"},
+      {{"--help", "--seed", "1"}, 2, {}, {}, "bpnet: unexpected argument '--seed'\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* argument : c.arguments) shown += std::string{" '"} + argument + "'";
+    SCOPED_TRACE("bpnet" + shown);
+    std::FILE* out = std::tmpfile();
+    std::FILE* error = std::tmpfile();
+    SessionOptions session;
+    EXPECT_EQ(answer_arguments(c.arguments, kBpnet, out, error, &session), c.status);
+    EXPECT_EQ(contents(out), "");
+    EXPECT_EQ(contents(error), c.error.empty() ? "" : c.error + usage);
+    if (!c.status) {
+      EXPECT_EQ(session.seed, c.seed);
+      EXPECT_EQ(session.trace, c.trace);
+    }
+    std::fclose(out);
+    std::fclose(error);
   }
 }
 
@@ -182,6 +254,17 @@ TEST_P(BothPrograms, AnswerHelpAndVersionAndRefuseOtherArguments) {
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.error, std::string{program.name} + ": unexpected argument 'xor.net'\n" + usage);
+
+  // A trace file that cannot be written is refused at the start, naming it
+  // and the reason.
+  const std::filesystem::path folder = fresh_folder();
+  const Outcome folder_trace = run(program.path, {"--trace", folder.c_str()});
+  EXPECT_EQ(folder_trace.status, 2);
+  EXPECT_EQ(folder_trace.error,
+            std::string{program.name} + ": cannot write the trace to " + folder.string() + " (Is a directory)\n");
+  const Outcome bad_seed = run(program.path, {"--seed", "65536x"});
+  EXPECT_EQ(bad_seed.status, 2);
+  EXPECT_TRUE(bad_seed.error.ends_with(usage));
 
   // Without arguments the menus start as ever: the title screen, then the
   // end of input at its prompt.

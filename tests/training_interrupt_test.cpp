@@ -224,6 +224,76 @@ TEST(TrainingInterrupt, SigintMidRunStopsTrainingAndElsewhereEndsTheProgram) {
   EXPECT_TRUE(log.size() > 200 * 9 && log.ends_with("\n\n")) << "the logged production was lost";
 }
 
+// SIGINT while a traced training runs: every finished epoch has its row,
+// and the network kept is the one the same epochs leave untraced.
+TEST(TrainingInterrupt, AfterCtrlCTheTraceHasARowForEveryFinishedEpoch) {
+  const fs::path folder = folder_with_slow_training();
+  ProgramSetup setup = setup_in(folder);
+  setup.arguments = {"--trace", "run.csv"};
+  Program program{setup};
+  prepare_training(program);
+  const int screens = count_of(program.output(), "\f");
+  program.type("l\n");
+  ASSERT_TRUE(program.wait_until_catches(SIGINT));
+  ASSERT_TRUE(program.wait_for_output("\f", screens + 1));
+  program.send(SIGINT);
+  ASSERT_TRUE(program.wait_for_error(kStopped));
+  ASSERT_TRUE(program.wait_for_output(kPrompt, 5));
+  const int stopped_after = last_number_after(program.error(), "Training stopped by Ctrl-C after ");
+  ASSERT_GE(stopped_after, 1);
+  // Flushed at the end of "l": the rows are there before the program ends.
+  const std::string trace = read_file(folder / "run.csv");
+  program.type("s\nstopped.net\nq\ny\n");
+  EXPECT_EQ(program.wait().status, 0);
+
+  std::string expected_epochs;
+  for (int epoch = 1; epoch <= stopped_after; ++epoch) expected_epochs += printf_string("1,%d,\n", epoch);
+  std::string epochs;
+  for (std::size_t at = trace.find("\r\n") + 2; at < trace.size(); at = trace.find("\r\n", at) + 2) {
+    const std::size_t second_comma = trace.find(',', trace.find(',', at) + 1);
+    epochs += trace.substr(at, second_comma + 1 - at) + "\n";
+  }
+  EXPECT_EQ(epochs, expected_epochs);
+  EXPECT_TRUE(trace.ends_with("\r\n"));
+
+  write_file(folder / "replay",
+             printf_string("\nb\ny\nstart.net\nt\nset.trn\nn\n%d\nl\ns\nreplayed.net\nq\ny\n", stopped_after));
+  ProgramSetup plain = setup_in(folder);
+  plain.input_file = folder / "replay";
+  Program replay{plain};
+  EXPECT_EQ(replay.wait().status, 0);
+  EXPECT_TRUE(read_file(folder / "stopped.net") == read_file(folder / "replayed.net"));
+}
+
+// On a terminal the status line comes back right under every progress
+// line, so that it stays in view however fast they come, and it tells the
+// error last measured.
+TEST(TrainingInterrupt, TheStatusLineIsDrawnAgainUnderEveryProgressLine) {
+  const fs::path folder = fresh_folder();
+  write_file(folder / "start.net", network_text({20, 20, 5}));
+  write_file(folder / "set.trn", training_text(20, 5, 100));
+  ProgramSetup setup = setup_in(folder);
+  setup.on_terminal = true;
+  Program program{setup};
+  ASSERT_TRUE(program.wait_for_output("Press 'enter' to continue:  "));
+  program.type("\nb\ny\nstart.net\nt\nset.trn\nn\n1000\nl\n");
+  ASSERT_TRUE(program.wait_for_output(kPrompt, 5));
+  program.type("q\ny\n");
+  EXPECT_EQ(program.wait().status, 0);
+  const std::string& seen = program.output();
+  // On the terminal each line ends in CR LF; the status line starts with CR
+  // and ends by clearing to the end of the line.
+  int progress_lines = 0;
+  for (std::size_t at = seen.find("   eta: "); at != std::string::npos; at = seen.find("   eta: ", at + 1)) {
+    ++progress_lines;
+    const std::size_t end = seen.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(seen.substr(end + 2, 7), "\repoch ") << "no status line under " << seen.substr(at - 12, end - at + 12);
+  }
+  EXPECT_EQ(progress_lines, 50);
+  EXPECT_NE(seen.find(", error "), std::string::npos) << "no status line told the error";
+}
+
 // The status line lives on standard error only: standard output carries
 // the same bytes whether standard error is a terminal or not, and the
 // terminal sees nothing but status lines and their erasing.

@@ -3,16 +3,19 @@
 //
 // Exit status: 0 after a confirmed quit; 1 when standard input ended first,
 // or when standard output could not be written (one line on standard error
-// says why); 0 after -h, --help or --version, 2 after any other argument.
+// says why); 0 after -h, --help or --version, 2 after a wrong argument or a
+// trace file that cannot be written.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
+#include "learning/training_trace.h"
 #include "state/state.h"
 #include "text/console.h"
 
@@ -21,13 +24,24 @@ int main(int argc, char** argv) {
   // folder the examples are installed in.
   const ProgramIdentity program{BPNET_PROGRAM_NAME, BPNET_VERSION, BPNET_EXAMPLES_INSTALLED};
   const std::span<const char* const> arguments{argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
-  if (const auto status = answer_arguments(arguments, program, stdout, stderr)) return *status;
+  SessionOptions options;
+  if (const auto status = answer_arguments(arguments, program, stdout, stderr, &options)) return *status;
+  std::unique_ptr<TrainingTrace> trace;
+  if (options.trace) {
+    std::string reason;
+    trace = TrainingTrace::open(*options.trace, reason);
+    if (!trace) {
+      std::fprintf(stderr, "%s: cannot write the trace to %s (%s)\n", program.name, options.trace->c_str(),
+                   reason.c_str());
+      return 2;
+    }
+  }
 
   StreamConsole console{stdin, stdout, isatty(STDOUT_FILENO) == 1, stderr, isatty(STDERR_FILENO) == 1};
   SimulatorState state;
   try {
     try {
-      main_menu(state, console);
+      main_menu(state, console, options.seed, trace.get());
       console.flush();
     } catch (const InputEnded&) {
       // Nobody is left to answer: end on a fresh line. Open files close as

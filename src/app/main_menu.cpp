@@ -50,9 +50,11 @@ void draw_main_menu(const SimulatorState& state, const MainMenuValues& values, C
   console.write("Enter command letter:  ");
 }
 
-void main_menu(SimulatorState& state, Console& console) {
+void main_menu(SimulatorState& state, Console& console, std::optional<float> seed, TrainingTrace* trace) {
   MainMenuValues values;
   set_defaults(state);
+  if (seed) state.random_seed = *seed;
+  if (trace != nullptr) trace->set_seed(state.random_seed);
   show_title_screen(console);
   // h only draws the menu again; the letters offered again leave it out.
   const MenuCommand commands[] = {
@@ -61,7 +63,7 @@ void main_menu(SimulatorState& state, Console& console) {
       {'p', [&] { production_menu(state, console); }},
       {'e', [&] { edit_and_view_menu(state, console); }},
       {'s', [&] { save_network_command(state, console); }},
-      {'l', [&] { learn_command(state, console, values.epochs_to_run, values.converge); }},
+      {'l', [&] { learn_command(state, console, values.epochs_to_run, values.converge, trace); }},
       {'m', [&] { transfer_function_menu(state, console); }},
       {'c', [&] { set_convergence(state, console, values.converge); }},
       {'a', [&] { adjust_training_parameters(state, console); }},

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "learning/training_trace.h"
 #include "state/state.h"
 #include "text/console.h"
 
@@ -15,9 +17,11 @@ struct MainMenuValues {
   std::int16_t converge = 0;  // 1 while training runs until the error converges
 };
 
-// Sets the defaults, shows the title screen, then draws the menu and runs
-// commands until a confirmed q.
-void main_menu(SimulatorState& state, Console& console);
+// Sets the defaults (the seed given, when there is one, in place of the
+// clock's), shows the title screen, then draws the menu and runs commands
+// until a confirmed q. A trace, when given, records every epoch "l" trains.
+void main_menu(SimulatorState& state, Console& console, std::optional<float> seed = std::nullopt,
+               TrainingTrace* trace = nullptr);
 
 // One drawing of the menu with the current values, up to the prompt.
 void draw_main_menu(const SimulatorState& state, const MainMenuValues& values, Console& console);

@@ -38,6 +38,10 @@ class RecordTrainer {
 
   bool passes_ahead() const { return passes_ahead_; }
 
+  const Network& network() const { return network_; }
+  const TrainingSet& set() const { return set_; }
+  const TransferSettings& settings() const { return settings_; }
+
  private:
   const Network& network_;
   const TrainingSet& set_;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/compiled_trainer.h"
+#include "network/error_measure.h"
 
 TrainingEngine::TrainingEngine(const Network& network, const TrainingSet& set, const TransferSettings& settings,
                                const EngineOptions& options)
@@ -62,6 +63,11 @@ void TrainingEngine::finish() {
   records_.discard_passes_ahead();
   passes_ahead_ = false;
   stage_ = Stage::finished;
+}
+
+float TrainingEngine::finish_with_error() {
+  finish();
+  return compute_error_keeping_activations(records_.network(), records_.set(), records_.settings());
 }
 
 void TrainingEngine::discard_passes_ahead() {

@@ -87,6 +87,14 @@ class TrainingEngine {
   // engine would have left them; nothing may be called afterwards.
   void finish();
 
+  // finish, then the error of the weights as they stand, measured so that
+  // every record stays as training left it: one pass on the records, the
+  // activations put back. For a trace that wants the error of the last
+  // epoch too, when no progress line measured it.
+  float finish_with_error();
+
+  bool finished() const { return stage_ == Stage::finished; }
+
   // Whether the compiled engine does the work (for now).
   bool compiled() const { return compiled_ != nullptr; }
 

@@ -78,11 +78,13 @@ void set_convergence(SimulatorState& state, Console& console, std::int16_t& conv
 }
 
 void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
-                   std::int16_t converge) {
+                   std::int16_t converge, TrainingTrace* trace) {
   console.clear_screen();
   if (state.network_defined() && state.training_set_loaded()) {
-    TrainingWatch watch{console, epochs_to_run};
+    if (trace != nullptr) trace->begin(state, console);
+    TrainingWatch watch{console, epochs_to_run, trace};
     const int trained = train_epochs(state, console, epochs_to_run, converge, {}, &watch);
+    if (trace != nullptr) trace->end();
     // The total sticks at the largest count it can hold instead of wrapping.
     state.epochs_run = static_cast<std::int16_t>(std::min(int{state.epochs_run} + trained, kEpochsMax));
     if (watch.interrupted()) {

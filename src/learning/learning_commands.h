@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "learning/training_trace.h"
 #include "state/state.h"
 #include "text/console.h"
 
@@ -20,6 +21,7 @@ void ask_epoch_count(SimulatorState& state, Console& console, std::int16_t& epoc
 void set_convergence(SimulatorState& state, Console& console, std::int16_t& converge);
 // Trains and adds the epochs completed to epochs_run, which saturates at
 // the largest 16-bit count. Ctrl-C stops training after the epoch that runs
-// and says so in a note (see training_watch.h).
+// and says so in a note (see training_watch.h). With a trace, every epoch
+// trained gets its row there.
 void learn_command(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
-                   std::int16_t converge);
+                   std::int16_t converge, TrainingTrace* trace = nullptr);

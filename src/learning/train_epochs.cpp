@@ -1,6 +1,8 @@
 // Running epochs and reporting on them.
 #include "learning/train_epochs.h"
 
+#include <optional>
+
 #include "engine/training_engine.h"
 #include "text/dialogue.h"
 
@@ -30,20 +32,29 @@ std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t 
   TrainingEngine engine(state.network, state.training_set, state.transfer, options);
   float previous_error = 100.0f;
   std::int16_t epoch = 0;
-  bool go_on = true;
+  const bool every_error = watch != nullptr && watch->wants_every_error();
   // eta and alpha in the state are the ones training adapts.
   engine.begin(state.learning);
-  while (epoch < epochs_to_run && go_on && (watch == nullptr || watch->carry_on(epoch))) {
+  bool go_on = epochs_to_run > 0 && (watch == nullptr || watch->carry_on(0));
+  while (go_on) {
     engine.run_epoch(state.learning);
     ++epoch;
-    if (epoch % kReportEvery != 0) continue;
-    const float error = engine.error(epoch < epochs_to_run);
-    if (converge != 0) {
-      go_on = show_convergence_bar(state, console, previous_error, error);
-    } else {
-      console.write(progress_line(epoch, state.learning.eta, error));
+    const bool another_may_follow = epoch < epochs_to_run;
+    std::optional<float> error;
+    if (epoch % kReportEvery == 0) {
+      error = engine.error(another_may_follow);
+      if (converge != 0) {
+        go_on = show_convergence_bar(state, console, previous_error, *error);
+      } else {
+        console.write(progress_line(epoch, state.learning.eta, *error));
+      }
     }
+    go_on = go_on && another_may_follow && (watch == nullptr || watch->carry_on(epoch));
+    if (!error && every_error) {
+      error = go_on ? engine.error(true) : engine.finish_with_error();
+    }
+    if (error && watch != nullptr) watch->measured(epoch, *error, state.learning);
   }
-  engine.finish();
+  if (!engine.finished()) engine.finish();
   return epoch;
 }

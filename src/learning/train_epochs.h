@@ -34,6 +34,13 @@ bool show_convergence_bar(const SimulatorState& state, Console& console, float& 
 class EpochWatch {
  public:
   virtual bool carry_on(int epochs_done) = 0;
+  // Whether the error after every epoch is wanted (for a trace), not only
+  // the one the report measures every 20 epochs.
+  virtual bool wants_every_error() const { return false; }
+  // Each error measured, of the weights that epochs_done epochs left, with
+  // eta and alpha after that epoch; after carry_on(epochs_done) was asked,
+  // when it was.
+  virtual void measured(int /*epochs_done*/, float /*error*/, const LearningParameters& /*after*/) {}
 
  protected:
   ~EpochWatch() = default;
@@ -45,7 +52,11 @@ class EpochWatch {
 // alpha in the state follow it. The engine's front chooses the engine
 // (engine/training_engine.h).
 // A watch that answers false ends training before the next epoch; every
-// epoch finished stays finished.
+// epoch finished stays finished. A watch that wants every error gets it at
+// no extra pass where the engine measures it on the next epoch's passes,
+// and at one extra pass after the last epoch, which leaves the activations
+// as training left them: the screens, the network and its file are the
+// same bytes with or without it.
 std::int16_t train_epochs(SimulatorState& state, Console& console, std::int16_t epochs_to_run,
                           std::int16_t converge, const EngineOptions& options = {},
                           EpochWatch* watch = nullptr);

@@ -38,18 +38,27 @@ std::string duration_text(double seconds) {
   return printf_string("%.1f us", seconds * 1e6);
 }
 
-std::string training_status(int epoch, int epochs_to_run, double seconds_per_epoch, std::size_t width) {
+std::string training_status(int epoch, int epochs_to_run, double seconds_per_epoch, std::size_t width,
+                            std::optional<float> error) {
   const std::string where = printf_string("epoch %d of %d", epoch, epochs_to_run);
-  if (seconds_per_epoch < 0.0) return (where + kCtrlC).substr(0, width);
+  const std::string measured = error ? printf_string(", error %.6g", double{*error}) : std::string{};
+  if (seconds_per_epoch < 0.0) return (where + measured + kCtrlC).substr(0, width);
   const double left = seconds_per_epoch * (epochs_to_run - epoch + 1);
   const std::string time_left = ", " + duration_text(left) + " left";
-  const std::string full = where + ", " + duration_text(seconds_per_epoch) + "/epoch" + time_left + kCtrlC;
-  if (full.size() <= width) return full;
-  return (where + time_left + kCtrlC).substr(0, width);
+  // The widest that fits: the time per epoch goes first, then the error.
+  const std::string choices[] = {
+      where + ", " + duration_text(seconds_per_epoch) + "/epoch" + time_left + measured + kCtrlC,
+      where + time_left + measured + kCtrlC,
+      where + time_left + kCtrlC,
+  };
+  for (const std::string& choice : choices) {
+    if (choice.size() <= width) return choice;
+  }
+  return choices[2].substr(0, width);
 }
 
-TrainingWatch::TrainingWatch(Console& console, int epochs_to_run)
-    : console_(console), epochs_to_run_(epochs_to_run) {
+TrainingWatch::TrainingWatch(Console& console, int epochs_to_run, TrainingTrace* trace)
+    : console_(console), epochs_to_run_(epochs_to_run), trace_(trace) {
   g_stop_requested = 0;
   struct sigaction before {};
   if (sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) return;
@@ -64,6 +73,7 @@ TrainingWatch::TrainingWatch(Console& console, int epochs_to_run)
 }
 
 TrainingWatch::~TrainingWatch() {
+  console_.hide_status();
   if (installed_) sigaction(SIGINT, &g_before, nullptr);
   g_stop_requested = 0;
 }
@@ -75,6 +85,13 @@ bool TrainingWatch::carry_on(int epochs_done) {
   }
   if (epochs_done >= next_look_) look(epochs_done);
   return true;
+}
+
+bool TrainingWatch::wants_every_error() const { return trace_ != nullptr && !trace_->failed(); }
+
+void TrainingWatch::measured(int epochs_done, float error, const LearningParameters& after) {
+  error_ = error;
+  if (trace_ != nullptr) trace_->add(epochs_done, after, error);
 }
 
 bool TrainingWatch::interrupted() const { return interrupted_ || g_stop_requested != 0; }
@@ -95,5 +112,5 @@ void TrainingWatch::look(int epochs_done) {
   next_look_ = epochs_done + static_cast<int>(std::clamp(epochs_ahead, 1.0, double{kLongestStride}));
   if (now - last_shown_ < kShowEvery || !console_.status_shown()) return;
   last_shown_ = now;
-  console_.show_status(training_status(epochs_done + 1, epochs_to_run_, seconds_per_epoch));
+  console_.show_status(training_status(epochs_done + 1, epochs_to_run_, seconds_per_epoch, 79, error_));
 }

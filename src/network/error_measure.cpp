@@ -37,3 +37,19 @@ float compute_error_on_records(const Network& network, const TrainingSet& set,
   }
   return half_of(sum);
 }
+
+float compute_error_keeping_activations(const Network& network, const TrainingSet& set,
+                                        const TransferSettings& settings) {
+  std::vector<float> activations;
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    for (const Node* node = layer->first_node; node != nullptr; node = node->next) {
+      activations.push_back(node->activation);
+    }
+  }
+  const float error = compute_error_on_records(network, set, settings);
+  auto kept = activations.begin();
+  for (const Layer* layer = network.first_layer; layer != nullptr; layer = layer->next) {
+    for (Node* node = layer->first_node; node != nullptr; node = node->next) node->activation = *kept++;
+  }
+  return error;
+}

@@ -32,3 +32,8 @@ float compute_error_on_records(const Network& network, const TrainingSet& set,
 // halving at the end: for walks that measure on the way.
 void add_squared_errors(const Network& network, const std::vector<float>& targets, float& sum);
 float half_of(float sum);
+
+// compute_error_on_records, and then every activation back as it was: a
+// look at the error that leaves no trace in the network.
+float compute_error_keeping_activations(const Network& network, const TrainingSet& set,
+                                        const TransferSettings& settings);

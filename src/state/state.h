@@ -36,6 +36,9 @@ struct SimulatorState {
   // kNoLayersName while there is no network, after what left it so.
   std::string network_name = kNoFileName;
   std::int16_t epochs_run = 0;
+  // How many networks were built or loaded so far: the trace of training
+  // tells them apart by it.
+  int networks_made = 0;
 
   TransferSettings transfer;
   LearningParameters learning;

@@ -153,6 +153,7 @@ void open_network_file(SimulatorState& state, Console& console) {
     state.network = std::move(loaded->network);
     state.forget_network_files();
     state.network_loaded_from = identity;
+    ++state.networks_made;
     return;
   }
   const FileError& error = std::get<FileError>(result);
@@ -226,6 +227,7 @@ void build_or_load_network(SimulatorState& state, Console& console) {
   }
   // The old network is dropped here; with no layer typed there is none.
   state.network = std::move(network);
+  ++state.networks_made;
   state.network_name = defined ? kUnnamedNetwork : kNoLayersName;
   state.forget_network_files();
   state.epochs_run = 0;

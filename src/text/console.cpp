@@ -48,10 +48,14 @@ StreamConsole::~StreamConsole() {
 }
 
 void StreamConsole::write(std::string_view text) {
+  const bool was_on_screen = status_on_screen_;
   if (status_on_screen_) erase_status();
   // The error indicator also catches a flush that failed elsewhere (the
   // one before the "clear" command runs).
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::ferror(out_)) fail(errno);
+  // Back under what was written, so that it stays in view however fast the
+  // lines come; only at the start of a line, which it takes whole.
+  if (was_on_screen && !status_.empty() && text.ends_with('\n')) draw_status();
 }
 
 void StreamConsole::flush() {
@@ -60,6 +64,16 @@ void StreamConsole::flush() {
 
 void StreamConsole::show_status(std::string_view text) {
   if (!status_shown()) return;
+  status_ = text;
+  draw_status();
+}
+
+void StreamConsole::hide_status() {
+  status_.clear();
+  erase_status();
+}
+
+void StreamConsole::draw_status() {
   // On one screen with the output, the status line comes after everything
   // written so far.
   if (is_terminal_) flush();
@@ -68,7 +82,7 @@ void StreamConsole::show_status(std::string_view text) {
   winsize size{};
   const int columns = ::ioctl(::fileno(error_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
   std::string line{"\r"};
-  line.append(text.substr(0, static_cast<std::size_t>(columns - 1)));
+  line.append(std::string_view{status_}.substr(0, static_cast<std::size_t>(columns - 1)));
   line.append("\x1b[K");
   write_error(line);
   status_on_screen_ = true;

@@ -51,10 +51,12 @@ class Console {
 
   // Standard error, beside the screens and never among them. A status line
   // says how a long run goes: each call replaces it, and it is erased before
-  // anything else is written. Only a terminal shows it; elsewhere it is
-  // dropped, and status_shown() tells whether anyone would see it.
+  // anything else is written and drawn again after a write that ends a line,
+  // until hide_status. Only a terminal shows it; elsewhere it is dropped, and
+  // status_shown() tells whether anyone would see it.
   virtual bool status_shown() const { return false; }
   virtual void show_status(std::string_view) {}
+  virtual void hide_status() {}
   // One line (without its line end) about what the program did.
   virtual void note(std::string_view) {}
 
@@ -80,6 +82,7 @@ class StreamConsole final : public Console {
   void flush() override;
   bool status_shown() const override { return error_ != nullptr && error_is_terminal_; }
   void show_status(std::string_view text) override;
+  void hide_status() override;
   void note(std::string_view line) override;
 
  protected:
@@ -87,6 +90,7 @@ class StreamConsole final : public Console {
 
  private:
   [[noreturn]] void fail(int error_number);
+  void draw_status();
   void erase_status();
   void write_error(std::string_view text);
 
@@ -96,6 +100,7 @@ class StreamConsole final : public Console {
   std::FILE* error_;
   bool error_is_terminal_;
   bool status_on_screen_ = false;
+  std::string status_;  // drawn again after output, while not empty
 };
 
 // A console for tests: input from a script, output into a string.

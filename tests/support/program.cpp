@@ -69,7 +69,7 @@ CaughtMask caught_mask(pid_t pid) {
 }  // namespace
 
 Program::Program(const ProgramSetup& setup) {
-  const Command program{BPNET_PROGRAM};
+  const Command program{setup.program, setup.arguments};
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 80;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ProgramSetup {
   std::filesystem::path folder;  // the working folder
@@ -23,6 +24,9 @@ struct ProgramSetup {
   // the other choices above are then unused.
   bool on_terminal = false;
   bool ignore_sigpipe = false;
+  // The program and its arguments.
+  std::string program = BPNET_PROGRAM;
+  std::vector<std::string> arguments;
 };
 
 struct Ending {
