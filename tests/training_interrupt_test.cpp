@@ -238,7 +238,7 @@ TEST(TrainingInterrupt, AfterCtrlCTheTraceHasARowForEveryFinishedEpoch) {
   ASSERT_TRUE(program.wait_for_output("\f", screens + 1));
   program.send(SIGINT);
   ASSERT_TRUE(program.wait_for_error(kStopped));
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 5));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 5));
   const int stopped_after = last_number_after(program.error(), "Training stopped by Ctrl-C after ");
   ASSERT_GE(stopped_after, 1);
   // Flushed at the end of "l": the rows are there before the program ends.
@@ -277,7 +277,7 @@ TEST(TrainingInterrupt, TheStatusLineIsDrawnAgainUnderEveryProgressLine) {
   Program program{setup};
   ASSERT_TRUE(program.wait_for_output("Press 'enter' to continue:  "));
   program.type("\nb\ny\nstart.net\nt\nset.trn\nn\n1000\nl\n");
-  ASSERT_TRUE(program.wait_for_output(kPrompt, 5));
+  ASSERT_TRUE(program.wait_for_output(kCommandPrompt, 5));
   program.type("q\ny\n");
   EXPECT_EQ(program.wait().status, 0);
   const std::string& seen = program.output();
