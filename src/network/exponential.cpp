@@ -152,10 +152,10 @@ double exponential(double t) {
   const double tail =
       fourth * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040 + rh * (1.0 / 40320 +
                                                                        rh * (1.0 / 362880 + rh * (1.0 / 3628800)))))));
-  const Pair quadratic = two_sum(0.5 * square.hi, sixth);
-  const Pair p = two_sum(rh, quadratic.hi);
+  const Pair square_and_cube = two_sum(0.5 * square.hi, sixth);
+  const Pair p = two_sum(rh, square_and_cube.hi);
   const double p_lo =
-      p.lo + (quadratic.lo + (0.5 * square.lo + sixth_lo + tail + rl * (1.0 + rh + 0.5 * square.hi)));
+      p.lo + (square_and_cube.lo + (0.5 * square.lo + sixth_lo + tail + rl * (1.0 + rh + 0.5 * square.hi)));
 
   // 2^(j/64) (1 + p), rounded once.
   const Pair& power = kPowers[n & 63];
