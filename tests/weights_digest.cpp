@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/kernels.h"
-#include "learning/error.h"
+#include "engine/training_engine.h"
 #include "learning/train_epochs.h"
 #include "support/random_network.h"
 
@@ -85,7 +85,7 @@ std::uint64_t digest_of(const EngineOptions& engine, bool report = false) {
     train_epochs(state, console, run.epochs, 0, engine);
     digest.add(state.learning.eta);
     digest.add(state.learning.alpha);
-    const float error = compute_error(state.network, state.training_set, state.transfer, engine);
+    const float error = measure_error(state.network, state.training_set, state.transfer, engine);
     if (report) std::printf("network %d: error %.9g after %d epochs\n", seed / 2 - 7, double{error}, run.epochs);
     digest.add(error);
     for (const Layer* layer = state.network.first_layer; layer != nullptr; layer = layer->next) {
