@@ -79,9 +79,9 @@ void CompiledTrainer::Form::load_block(Workspace& w, bool with_targets) {
       w.input_rows = &input_rows[b * at(layers.front().size) * kBlock];
       w.input_pairs = &input_pairs[b * kBlock * at(layers[1].width)];
     } else {
-      lay_out_inputs(w.first, w.count, w.activation[0].data(), w.by_pair[0].data());
+      lay_out_inputs(w.first, w.count, w.activation[0].data(), w.by_pair[1].data());
       w.input_rows = w.activation[0].data();
-      w.input_pairs = w.by_pair[0].data();
+      w.input_pairs = w.by_pair[1].data();
     }
   }
   if (!with_targets || w.loaded_targets) return;
@@ -97,10 +97,13 @@ void CompiledTrainer::Form::forward(Workspace& w) {
   for (std::size_t l = 1; l < layers.size(); ++l) {
     const LayerForm& layer = layers[l];
     for (int j = 0; j < layer.size; ++j) {
-      const int first = layer.first_slot[at(j)];
-      kernels->weighted_sums(w.rows(l - 1), kBlock, layer.source.data() + first,
-                             layer.wide_weight.data() + first, layer.first_slot[at(j) + 1] - first, w.lanes,
-                             w.sums.data());
+      bool continuing = false;
+      for (int r = layer.first_run[at(j)]; r < layer.first_run[at(j) + 1]; ++r) {
+        const Run& run = layer.runs[at(r)];
+        kernels->weighted_sums(w.rows(at(run.layer)), kBlock, layer.source_node.data() + run.first,
+                               layer.wide_weight.data() + run.first, run.count, w.lanes, w.sums.data(), continuing);
+        continuing = true;
+      }
       kernels->activate(w.sums.data(), layer.threshold[at(j)], shape, w.lanes, &w.activation[l][at(j) * kBlock]);
     }
   }
@@ -115,22 +118,42 @@ void CompiledTrainer::Form::backward(Workspace& w) {
   for (std::size_t l = last - 1; l >= 1; --l) {
     const LayerForm& layer = layers[l];
     for (int j = 0; j < layer.size; ++j) {
-      const int first = layer.first_out[at(j)];
-      kernels->weighted_sums(w.delta[l + 1].data(), kBlock, layer.out_target.data() + first,
-                             layer.out_weight.data() + first, layer.first_out[at(j) + 1] - first, w.lanes,
-                             w.sums.data());
+      bool continuing = false;
+      for (int r = layer.first_out_run[at(j)]; r < layer.first_out_run[at(j) + 1]; ++r) {
+        const Run& run = layer.out_runs[at(r)];
+        kernels->weighted_sums(w.delta[at(run.layer)].data(), kBlock, layer.out_target.data() + run.first,
+                               layer.out_weight.data() + run.first, run.count, w.lanes, w.sums.data(), continuing);
+        continuing = true;
+      }
       kernels->hidden_deltas(&w.activation[l][at(j) * kBlock], w.sums.data(), shape.amplitude, w.lanes,
                              &w.delta[l][at(j) * kBlock]);
     }
   }
 }
 
+// Each trained layer after the first gets its sources pair by pair: the
+// inputs from their pair-by-pair copy, the others from their rows.
 void CompiledTrainer::Form::transpose(Workspace& w) {
-  for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
-    const std::size_t width = at(layers[l + 1].width);
-    for (int p = 0; p < w.count; ++p) {
-      double* row = &w.by_pair[l][at(p) * width];
-      for (int i = 0; i < layers[l].size; ++i) row[i] = w.activation[l][at(i) * kBlock + at(p)];
+  const std::size_t input_width = at(layers[1].width);
+  for (std::size_t l = 2; l < layers.size(); ++l) {
+    const LayerForm& layer = layers[l];
+    const std::size_t width = at(layer.width);
+    for (std::size_t i = 0; i < layer.source_layers.size(); ++i) {
+      const std::size_t from = at(layer.source_layers[i]);
+      const int n = layers[from].size;
+      double* column = &w.by_pair[l][at(layer.first_column[i])];
+      if (from == 0) {
+        for (int p = 0; p < w.count; ++p) {
+          const double* inputs = w.input_pairs + at(p) * input_width;
+          std::copy(inputs, inputs + n, column + at(p) * width);
+        }
+        continue;
+      }
+      const double* rows = w.activation[from].data();
+      for (int p = 0; p < w.count; ++p) {
+        double* row = column + at(p) * width;
+        for (int s = 0; s < n; ++s) row[s] = rows[at(s) * kBlock + at(p)];
+      }
     }
   }
 }
@@ -143,7 +166,7 @@ void CompiledTrainer::Form::accumulate_gradients(const RowShare& share) {
     if (w.count == 0) continue;
     kernels->accumulate_gradients(&layer.gradient[at(share.begin) * at(layer.width)],
                                   &w.delta[share.layer][at(share.begin) * kBlock], kBlock, share.end - share.begin,
-                                  w.pairs(share.layer - 1), layer.width, w.count);
+                                  w.sources(share.layer), layer.width, w.count);
   }
 }
 
@@ -198,9 +221,9 @@ void CompiledTrainer::Form::clear_gradients() {
 void CompiledTrainer::Form::refresh_out_weights() {
   for (std::size_t l = 1; l + 1 < layers.size(); ++l) {
     LayerForm& layer = layers[l];
-    const LayerForm& after = layers[l + 1];
-    for (std::size_t k = 0; k < layer.out_slot.size(); ++k) {
-      layer.out_weight[k] = after.weight[at(layer.out_slot[k])];
+    for (const Run& run : layer.out_runs) {
+      const std::vector<float>& weight = layers[at(run.layer)].weight;
+      for (int k = run.first; k < run.first + run.count; ++k) layer.out_weight[at(k)] = weight[at(layer.out_slot[at(k)])];
     }
   }
 }

@@ -6,10 +6,17 @@
 // node by node (a row of lanes per node), so that the forward sums and the
 // hidden deltas run across pairs; the activations feeding each trained
 // layer are also held pair by pair, so that the gradient sums run across
-// edges while each stays a running sum over the pairs in their order. A
-// node's gradient row holds one column per node of the layer before (an
-// edge the layer lacks gets a column that is never read) and one more, fed
-// with 1, for the threshold gradient.
+// edges while each stays a running sum over the pairs in their order.
+//
+// A trained layer draws from the layer before and from any other earlier
+// layer some of its edges come from: its sources, those layers' nodes one
+// after another in the order of the layers. A node's gradient row holds one
+// column per source (a source the node has no edge from gets a column that
+// is never read) and one more, fed with 1, for the threshold gradient.
+// A node's incoming list is a series of runs, each of consecutive edges
+// from one layer, which the forward sum takes one after another; a hidden
+// node's outgoing list likewise, runs of edges into one later layer each.
+// A network joined layer to layer has one run per node.
 //
 // compile_form.cpp builds it, compiled_epoch.cpp runs the passes and the
 // update on it, write_back.cpp puts it back into the records, and
@@ -72,16 +79,29 @@ struct LineAligned {
 };
 using Doubles = std::vector<double, LineAligned<double>>;
 
+// Consecutive slots (or outgoing edges) of one node whose other ends lie
+// in one layer.
+struct Run {
+  std::int32_t layer;
+  std::int32_t first, count;
+};
+
 struct LayerForm {
   std::vector<Node*> nodes;
   int size = 0;
 
   // Trained layers (all but the first): each node's incoming edges in list
-  // order, slots first_slot[j] to first_slot[j + 1].
-  int sources = 0;  // nodes of the layer before
-  int width = 0;    // gradient row: sources, the threshold column, padding to 8
+  // order, slots first_slot[j] to first_slot[j + 1], in runs first_run[j]
+  // to first_run[j + 1] (at least one per node).
+  std::vector<int> source_layers;  // in order, the layer before among them
+  std::vector<int> first_column;   // of each source layer in a gradient row
+  int sources = 0;                 // the source layers' nodes together
+  int width = 0;                   // gradient row: sources, the threshold column, padding to 8
   std::vector<int> first_slot;
-  std::vector<std::int32_t> source;
+  std::vector<std::int32_t> source;       // the column of each slot's source
+  std::vector<std::int32_t> source_node;  // and its place in its own layer
+  std::vector<int> first_run;
+  std::vector<Run> runs;
   std::vector<Edge*> edge;
   std::vector<float> weight, previous_weight, change, previous_change;
   Doubles wide_weight;  // weight, for the kernels
@@ -89,9 +109,11 @@ struct LayerForm {
   Doubles gradient;  // size rows of width
 
   // Layers between the first and the last: each node's outgoing edges in
-  // list order, as the node of the next layer and that layer's slot.
-  std::vector<int> first_out;
+  // list order, as the node of the target's layer and that layer's slot,
+  // in runs first_out_run[j] to first_out_run[j + 1] (at least one per node).
   std::vector<std::int32_t> out_target, out_slot;
+  std::vector<int> first_out_run;
+  std::vector<Run> out_runs;
   Doubles out_weight;
 
   // The last pair's values, as the records would hold them.
@@ -102,8 +124,8 @@ struct LayerForm {
 struct Workspace {
   std::vector<Doubles> activation;  // per layer, size rows of lanes (the inputs: see input_rows)
   std::vector<Doubles> delta;       // per trained layer, size rows of lanes
-  std::vector<Doubles> by_pair;     // per layer but the last, lanes rows of the next layer's width
-  // The block's inputs both ways: in activation[0] and by_pair[0], or in
+  std::vector<Doubles> by_pair;     // per trained layer, lanes rows of its width: its sources
+  // The block's inputs both ways: in activation[0] and by_pair[1], or in
   // the inputs laid out for the whole set.
   const double* input_rows = nullptr;
   const double* input_pairs = nullptr;
@@ -116,9 +138,9 @@ struct Workspace {
   int loaded_first = -1;
   bool loaded_targets = false;
 
-  // A layer's activations node by node, and pair by pair (layers but the last).
+  // A layer's activations node by node; a trained layer's sources pair by pair.
   const double* rows(std::size_t l) const { return l == 0 ? input_rows : activation[l].data(); }
-  const double* pairs(std::size_t l) const { return l == 0 ? input_pairs : by_pair[l].data(); }
+  const double* sources(std::size_t l) const { return l == 1 ? input_pairs : by_pair[l].data(); }
 };
 
 // Gradient rows begin to end of one trained layer.
