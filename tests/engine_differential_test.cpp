@@ -148,6 +148,10 @@ std::vector<Case> chosen_cases() {
     c.parameters = kFast;
   }
   add("more pairs than a block", {5, 9, 4}, 300, {20, 1}).recipe.order = ListOrder::shuffled;
+  // Steps of blocks: three, the last in the first set of workspaces again;
+  // and with workspaces too large for a second set.
+  add("three steps of blocks", {5, 9, 4}, 700, {20, 1}).recipe.order = ListOrder::loaded;
+  add("wide inputs, one set of workspaces", {300, 4, 2}, 300, {3, 1});
   {
     Case& c = add("converge mode stopping early", {2, 3, 1}, 4, {57, 100});
     c.converge = 1;

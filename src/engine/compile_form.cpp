@@ -229,12 +229,16 @@ void share_rows(CompiledTrainer::Form& form, int threads) {
   }
 }
 
-// One workspace per block of a step; the inputs' rows only where they are
-// not laid out for the whole set.
-void make_workspaces(CompiledTrainer::Form& form, int count, bool inputs_laid_out) {
+// Workspaces up to `count`, one per block of a step and set; the inputs'
+// rows and the targets only where they are not laid out for the whole set.
+// Answers the bytes of one.
+double make_workspaces(CompiledTrainer::Form& form, int count, bool inputs_laid_out) {
   const std::vector<LayerForm>& layers = form.layers;
+  const std::size_t made = form.workspaces.size();
   form.workspaces.resize(at(count));
-  for (Workspace& w : form.workspaces) {
+  double bytes = 0.0;
+  for (std::size_t i = made; i < form.workspaces.size(); ++i) {
+    Workspace& w = form.workspaces[i];
     for (std::size_t l = 0; l < layers.size(); ++l) {
       const std::size_t rows = at(layers[l].size) * kBlock;
       w.activation.emplace_back(l > 0 || !inputs_laid_out ? rows : 0, 0.0);
@@ -246,9 +250,15 @@ void make_workspaces(CompiledTrainer::Form& form, int count, bool inputs_laid_ou
       // The column that feeds the threshold gradient: delta times 1.
       for (std::size_t p = 0; p < kBlock; ++p) by_pair[p * width + at(layers[l].sources)] = 1.0;
     }
-    w.targets.assign(at(layers.back().size) * kBlock, 0.0);
+    w.targets.assign(inputs_laid_out ? 0 : at(layers.back().size) * kBlock, 0.0);
     w.sums.assign(kBlock, 0.0);
+    bytes = static_cast<double>(w.targets.size() + w.sums.size());
+    for (const auto* rows : {&w.activation, &w.delta, &w.by_pair}) {
+      for (const Doubles& row : *rows) bytes += static_cast<double>(row.size());
+    }
+    bytes *= sizeof(double);
   }
+  return bytes;
 }
 
 // The second thread, if the system has one to give: without it the blocks
@@ -274,12 +284,16 @@ std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingS
   }
   size_rows(form->layers);
   const int threads = choose_threads(form->layers, set, options);
-  const int workspaces = threads > 1 ? kBlocksPerStep : 1;
-  if (!fits_beside_records(form->layers, workspaces)) return nullptr;
+  form->blocks_per_step = threads > 1 ? kBlocksPerStep : 1;
+  if (!fits_beside_records(form->layers, form->blocks_per_step)) return nullptr;
   const bool inputs_laid_out = form->lay_out_every_input(options.input_room);
   share_rows(*form, threads);
-  make_workspaces(*form, workspaces, inputs_laid_out);
+  const double bytes = make_workspaces(*form, form->blocks_per_step, inputs_laid_out);
   if (threads > 1) start_helper(*form);
+  if (form->helper && bytes * form->blocks_per_step <= kRoomForSecondSet) {
+    form->sets = 2;
+    make_workspaces(*form, 2 * form->blocks_per_step, inputs_laid_out);
+  }
   form->refresh_wide_weights();
   return std::make_unique<CompiledTrainer>(std::move(form));
 }

@@ -23,6 +23,7 @@
 // compiled_trainer.cpp keeps the trainer's protocol over all of them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,12 @@ constexpr double kWorkForTwoThreads = 1e6;
 // rows per share of the work, enough shares for the two to even out.
 constexpr int kBlocksPerStep = 4;
 constexpr int kRowsPerShare = 8;
+
+// With two threads and workspaces this small for a step, a second set of
+// them lets each step's blocks go forward and back while the gradient rows
+// take in the step before: one hand-over between the threads per step
+// instead of two.
+constexpr double kRoomForSecondSet = 1024.0 * 1024;
 
 // The compiled form holds a dense gradient row per node and rows of lanes
 // per node and block: for a network with wide layers and few edges that is
@@ -129,12 +136,16 @@ struct Workspace {
   // the inputs laid out for the whole set.
   const double* input_rows = nullptr;
   const double* input_pairs = nullptr;
-  Doubles targets;  // output rows of lanes
-  Doubles sums;     // one row of lanes
+  // The block's targets, output rows of lanes: in targets, or in the
+  // targets laid out for the whole set.
+  const double* target_rows = nullptr;
+  Doubles targets;
+  Doubles sums;  // one row of lanes
   int first = 0, count = 0, lanes = 0;
   // The pairs whose inputs (and targets) the block holds: the inputs and
   // targets are only ever read, so a set that fits in one step is loaded
-  // once for the whole run.
+  // once for the whole run (when they are not laid out for the whole set
+  // anyway).
   int loaded_first = -1;
   bool loaded_targets = false;
 
@@ -155,10 +166,19 @@ struct CompiledTrainer::Form {
   TransferSettings shape{};
   const Kernels* kernels = nullptr;
   std::vector<LayerForm> layers;
-  std::vector<Workspace> workspaces;  // the blocks of one step
-  std::vector<RowShare> row_shares;   // the gradient rows, in shares
-  // Every block's inputs node by node and pair by pair, when they fit.
-  Doubles input_rows, input_pairs;
+  // The blocks of a step, for each set of workspaces: step r takes set
+  // r % sets.
+  std::vector<Workspace> workspaces;
+  int sets = 1, blocks_per_step = 1;
+  // The workspace that took the set's last pair last.
+  std::size_t last_block = 0;
+  std::vector<RowShare> row_shares;  // the gradient rows, in shares
+  // Whether the gradient rows held a NaN after the last pass, looked for in
+  // each share as it finished.
+  std::atomic<bool> gradients_hold_nan{false};
+  // Every block's inputs node by node and pair by pair, and its targets,
+  // when they fit.
+  Doubles input_rows, input_pairs, target_rows;
   std::unique_ptr<HelperThread> helper;
   // Where the trainer stands in its protocol (compiled_trainer.h).
   enum class Stage { between_epochs, passes_ahead, written_back };
@@ -187,11 +207,16 @@ struct CompiledTrainer::Form {
       for (int i = 0; i < items; ++i) job(i);
     }
   }
-  int blocks() const { return static_cast<int>(workspaces.size()); }
+  Workspace& workspace(int set_index, int block) {
+    return workspaces[at(set_index * blocks_per_step + block)];
+  }
+  int steps() const { return (pairs() + kBlock * blocks_per_step - 1) / (kBlock * blocks_per_step); }
 
-  // The blocks of one step: consecutive blocks of pairs.
-  bool assign_blocks(int first);
+  // The blocks of step r: consecutive blocks of pairs, in its set of
+  // workspaces.
+  void assign_blocks(int step);
   void lay_out_inputs(int first, int count, double* rows, double* by_pair) const;
+  void lay_out_targets(int first, int count, double* rows) const;
   // The inputs never change: where both their layouts for every block fit
   // in the room, they are laid out once per run and read in place, instead
   // of being laid out in the workspaces block by block every epoch.
@@ -200,10 +225,16 @@ struct CompiledTrainer::Form {
   void forward(Workspace& w);
   void backward(Workspace& w);
   void transpose(Workspace& w);
-  void accumulate_gradients(const RowShare& share);
+  // Forward, back and transposed: one block's part of the passes.
+  void pass_block(Workspace& w);
+  // One share of the gradient rows over the blocks of step r; after the
+  // last step, looked over for NaN.
+  void accumulate_gradients(const RowShare& share, int step, bool last);
   void keep_last(bool with_deltas);
   bool rows_hold_nan(const RowShare& share) const;
-  void update_rows(const RowShare& share, float eta, float alpha);
+  // Every edge and threshold updated, the gradient rows cleared on the way;
+  // answers the dot product of the changes.
+  float update(float eta, float alpha);
   float dot_of_changes() const;
   void clear_gradients();
   void refresh_out_weights();
@@ -212,7 +243,9 @@ struct CompiledTrainer::Form {
   // Forward, back and into the gradient rows over every pair; with `sum`,
   // the squared errors of the outputs added to it too, pair by pair.
   void passes(float* sum);
-  void add_squares(float& sum) const;
+  // Forward over every pair, the squared errors summed.
+  float forward_passes();
+  void add_squares(float& sum, int step) const;
   // The error from the sum of squares and the last pair's activations kept;
   // empty when either holds a NaN.
   std::optional<float> error_of(float sum);
