@@ -156,10 +156,10 @@ void CompiledTrainer::Form::transpose(Workspace& w) {
   for (std::size_t l = 2; l < layers.size(); ++l) {
     const LayerForm& layer = layers[l];
     const std::size_t width = at(layer.width);
-    for (std::size_t i = 0; i < layer.source_layers.size(); ++i) {
-      const std::size_t from = at(layer.source_layers[i]);
+    for (std::size_t f = 0; f < layer.source_layers.size(); ++f) {
+      const std::size_t from = at(layer.source_layers[f]);
       const int n = layers[from].size;
-      double* column = &w.by_pair[l][at(layer.first_column[i])];
+      double* column = &w.by_pair[l][at(layer.first_column[f])];
       if (from == 0) {
         for (int p = 0; p < w.count; ++p) {
           const double* inputs = w.input_pairs + at(p) * input_width;
@@ -168,7 +168,21 @@ void CompiledTrainer::Form::transpose(Workspace& w) {
         continue;
       }
       const double* rows = w.activation[from].data();
-      for (int p = 0; p < w.count; ++p) {
+      // Four pairs by four nodes at a time, read and written four in a row.
+      int p = 0;
+      for (; p + 4 <= w.count; p += 4) {
+        double* row = column + at(p) * width;
+        int s = 0;
+        for (; s + 4 <= n; s += 4) {
+          for (std::size_t i = 0; i < 4; ++i) {
+            for (std::size_t k = 0; k < 4; ++k) row[i * width + at(s) + k] = rows[(at(s) + k) * kBlock + at(p) + i];
+          }
+        }
+        for (; s < n; ++s) {
+          for (std::size_t i = 0; i < 4; ++i) row[i * width + at(s)] = rows[at(s) * kBlock + at(p) + i];
+        }
+      }
+      for (; p < w.count; ++p) {
         double* row = column + at(p) * width;
         for (int s = 0; s < n; ++s) row[s] = rows[at(s) * kBlock + at(p)];
       }
