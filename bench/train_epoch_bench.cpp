@@ -37,8 +37,9 @@ class Draw {
 };
 
 // Layers joined fully, as the build command joins them; weights drawn in
-// that order, thresholds 0.
-void build(Network& network, const std::vector<int>& sizes, float half, std::uint32_t seed) {
+// that order, thresholds 0. With skip, each node is joined to every later
+// layer too, the next one first.
+void build(Network& network, const std::vector<int>& sizes, float half, std::uint32_t seed, bool skip) {
   Draw draw(seed);
   create_layers(network, static_cast<int>(sizes.size()));
   Layer* layer = network.first_layer;
@@ -48,7 +49,9 @@ void build(Network& network, const std::vector<int>& sizes, float half, std::uin
   }
   for (layer = network.first_layer; layer->next != nullptr; layer = layer->next) {
     for (Node* node = layer->first_node; node != nullptr; node = node->next) {
-      connect_node_to_layer(network, node, layer->next, [&] { return draw.uniform(-half, half); });
+      for (Layer* later = layer->next; later != nullptr; later = skip ? later->next : nullptr) {
+        connect_node_to_layer(network, node, later, [&] { return draw.uniform(-half, half); });
+      }
     }
   }
 }
@@ -88,10 +91,12 @@ struct BenchCase {
   float half;
   std::uint32_t seed;
   TrainingSet (*data)();
+  bool skip = false;  // every layer joined to every later one
 };
 
 const BenchCase kCases[] = {
     {"digits_64_32_10", {64, 32, 10}, 0.5f, 6432, digits},
+    {"digits_64_32_10_skip", {64, 32, 10}, 0.5f, 6432, digits, true},
     {"digits_64_128_10", {64, 128, 10}, 0.5f, 64128, digits},
     {"synth_784_128_10", {784, 128, 10}, 0.5f, 784128, [] { return synthetic(2000); }},
     {"synth200_784_128_10_small", {784, 128, 10}, 0.05f, 784129, [] { return synthetic(200); }},
@@ -99,7 +104,7 @@ const BenchCase kCases[] = {
 };
 
 bool set_up(SimulatorState& state, const BenchCase& c, benchmark::State& bench) {
-  build(state.network, c.sizes, c.half, c.seed);
+  build(state.network, c.sizes, c.half, c.seed, c.skip);
   state.training_set = c.data();
   if (state.training_set.empty()) {
     bench.SkipWithError("no training set");
@@ -110,7 +115,9 @@ bool set_up(SimulatorState& state, const BenchCase& c, benchmark::State& bench) 
 
 void report(benchmark::State& bench, const BenchCase& c, const SimulatorState& state) {
   double edges = 0.0;
-  for (std::size_t l = 1; l < c.sizes.size(); ++l) edges += static_cast<double>(c.sizes[l - 1]) * c.sizes[l];
+  for (std::size_t l = 1; l < c.sizes.size(); ++l) {
+    for (std::size_t m = c.skip ? 0 : l - 1; m < l; ++m) edges += static_cast<double>(c.sizes[m]) * c.sizes[l];
+  }
   const double updates = edges * static_cast<double>(state.training_set.size());
   bench.counters["seconds_per_epoch"] = benchmark::Counter(
       1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -148,6 +148,10 @@ std::vector<Case> chosen_cases() {
     c.parameters = kFast;
   }
   add("more pairs than a block", {5, 9, 4}, 300, {20, 1}).recipe.order = ListOrder::shuffled;
+  // Steps of blocks: three, the last in the first set of workspaces again;
+  // and with workspaces too large for a second set.
+  add("three steps of blocks", {5, 9, 4}, 700, {20, 1}).recipe.order = ListOrder::loaded;
+  add("wide inputs, one set of workspaces", {300, 4, 2}, 300, {3, 1});
   {
     Case& c = add("converge mode stopping early", {2, 3, 1}, 4, {57, 100});
     c.converge = 1;
@@ -165,6 +169,45 @@ std::vector<Case> chosen_cases() {
   }
   add("one output of one node", {1, 1, 1}, 3, {21});
   add("huge weights: sums overflow", {3, 8, 2}, 6, {21}).recipe.weight_range = 1e30f;
+  // Edges from any earlier layer: built, each incoming list has a run per
+  // layer its edges come from; loaded, the runs reversed; shuffled, the
+  // layers mixed edge by edge, some edges left out and some made twice.
+  {
+    Case& c = add("skip edges, built order", {4, 6, 3}, 9, {21, 19});
+    c.parameters = kFast;
+  }
+  {
+    Case& c = add("skip edges, four layers, loaded order, amplitude 1.3", {5, 7, 6, 3}, 11, {57});
+    c.recipe.order = ListOrder::loaded;
+    c.amplitude = 1.3f;
+  }
+  {
+    Case& c = add("skip edges, sparse and parallel, shuffled, symmetric", {6, 9, 7, 4}, 23, {20, 21});
+    c.recipe.order = ListOrder::shuffled;
+    c.recipe.missing = 60;
+    c.recipe.parallel = 25;
+    c.recipe.history = true;
+    c.symmetric = 1;
+    c.parameters = kFast;
+  }
+  {
+    Case& c = add("skip edges, five layers, more pairs than a block", {9, 17, 3, 12, 5}, 150, {20, 1});
+    c.recipe.order = ListOrder::shuffled;
+    c.recipe.missing = 100;
+    c.recipe.parallel = 10;
+  }
+  {
+    Case& c = add("skip edges in converge mode", {3, 5, 2}, 6, {80});
+    c.recipe.order = ListOrder::shuffled;
+    c.converge = 1;
+    c.parameters = kFast;
+    c.target_error = 0.3f;
+  }
+  {
+    Case& c = add("skip edges, huge weights: sums overflow", {3, 8, 4, 2}, 6, {21});
+    c.recipe.weight_range = 1e30f;
+    c.recipe.order = ListOrder::shuffled;
+  }
   {
     Case& c = add("huge eta: weights run to inf and nan", {3, 5, 2}, 5, {41, 20});
     c.recipe.order = ListOrder::shuffled;
@@ -209,6 +252,13 @@ TEST(CompiledEngine, RandomNetworksMatchTheRecordsBitForBit) {
     c.symmetric = static_cast<std::int16_t>(pick(2));
     c.parameters = {0.05f * static_cast<float>(1 + pick(8)), 0.1f * static_cast<float>(pick(8)), 0.7f, 0.01f};
     c.target_error = 0.05f * static_cast<float>(pick(20));
+    // Drawn last, so that the draws above are those of the plain networks.
+    c.recipe.skip = pick(2) == 1;
+    if (c.recipe.order == ListOrder::shuffled) {
+      c.recipe.missing = pick(40);
+      c.recipe.parallel = pick(12);
+    }
+    c.name += c.recipe.skip ? ", skip edges" : "";
     for (const EngineOptions& engine : every_engine()) expect_same_as_records(c, seed, engine);
   }
 }
@@ -225,7 +275,19 @@ Node* node(const SimulatorState& state, int layer, int number) { return find_nod
 const Refusal kRefusals[] = {
     {"an edge within a layer", [](SimulatorState& s) { create_edge(s.network, node(s, 2, 1), node(s, 2, 2))->weight = 0.5f; }},
     {"an edge backwards", [](SimulatorState& s) { create_edge(s.network, node(s, 3, 1), node(s, 2, 2))->weight = 0.5f; }},
-    {"an edge skipping a layer", [](SimulatorState& s) { create_edge(s.network, node(s, 1, 1), node(s, 3, 2))->weight = 0.5f; }},
+    {"an edge from a node to itself", [](SimulatorState& s) { create_edge(s.network, node(s, 2, 3), node(s, 2, 3))->weight = 0.5f; }},
+    {"an edge skipping a layer left in the incoming list only",
+     [](SimulatorState& s) {
+       build_network(s.network, shape({3, 4, 3, 2}), 3);
+       create_edge(s.network, node(s, 2, 1), node(s, 4, 2))->weight = 0.5f;
+       remove_outgoing_to(node(s, 2, 1), node(s, 4, 2));
+     }},
+    {"an edge skipping a layer left in the outgoing list only",
+     [](SimulatorState& s) {
+       build_network(s.network, shape({3, 4, 3, 2}), 3);
+       create_edge(s.network, node(s, 2, 4), node(s, 4, 1))->weight = 0.5f;
+       remove_incoming_from(node(s, 4, 1), node(s, 2, 4));
+     }},
     {"an edge from a node taken out of its layer",
      [](SimulatorState& s) { create_edge(s.network, s.network.new_node(), node(s, 3, 1))->weight = 0.5f; }},
     {"an edge left in the incoming list only", [](SimulatorState& s) { remove_outgoing_to(node(s, 2, 2), node(s, 3, 1)); }},
@@ -262,6 +324,53 @@ TEST(CompiledEngine, RefusesWhatItCannotProveAndTheRecordsTrainAsUsual) {
     refusal.spoil(compiled);
     EXPECT_EQ(compile_trainer(compiled.network, compiled.training_set, compiled.transfer),
               nullptr);
+    ScriptConsole on_records{""}, on_engine{""};
+    EXPECT_EQ(train_epochs(records, on_records, 21, 0, kRecords), train_epochs(compiled, on_engine, 21, 0));
+    EXPECT_EQ(on_records.output(), on_engine.output());
+    EXPECT_EQ(first_difference(records, compiled), "");
+  }
+}
+
+// Edges from any earlier layer compile, in any mix: the network of the
+// examples' digits with every input also joined to every output, a single
+// edge across two layers, a node's list mixing layers and parallel edges, a
+// hidden node with no edges out and an edge past it; they train as on the
+// records.
+TEST(CompiledEngine, EdgesFromAnyEarlierLayerCompile) {
+  const std::function<void(SimulatorState&)> networks[] = {
+      [](SimulatorState& s) {
+        NetworkRecipe recipe = shape({64, 32, 10});
+        recipe.skip = true;
+        build_network(s.network, recipe, 3);
+        s.training_set = random_set(64, 10, 70, 4);
+      },
+      [](SimulatorState& s) { create_edge(s.network, node(s, 1, 3), node(s, 3, 2))->weight = 0.5f; },
+      [](SimulatorState& s) {
+        build_network(s.network, shape({3, 4, 3, 2}), 3);
+        create_edge(s.network, node(s, 1, 2), node(s, 4, 1))->weight = 0.5f;
+        create_edge(s.network, node(s, 2, 4), node(s, 4, 1))->weight = -0.25f;
+        create_edge(s.network, node(s, 1, 2), node(s, 4, 1))->weight = 0.125f;
+      },
+      [](SimulatorState& s) {
+        build_network(s.network, shape({3, 4, 3, 2}), 3);
+        while (node(s, 3, 2)->outgoing != nullptr) remove_outgoing_to(node(s, 3, 2), node(s, 3, 2)->outgoing->target);
+        for (int j = 1; j <= 2; ++j) remove_incoming_from(node(s, 4, j), node(s, 3, 2));
+        create_edge(s.network, node(s, 2, 1), node(s, 4, 2))->weight = 0.75f;
+      },
+  };
+  const Case c = small_case("skip", {3, 4, 2}, ListOrder::loaded);
+  for (std::size_t n = 0; n < std::size(networks); ++n) {
+    SCOPED_TRACE("network " + std::to_string(n));
+    SimulatorState records, compiled;
+    set_up(records, c, 13);
+    set_up(compiled, c, 13);
+    networks[n](records);
+    networks[n](compiled);
+    for (const int threads : {1, 2}) {
+      ASSERT_NE(compile_trainer(compiled.network, compiled.training_set, compiled.transfer,
+                                {.compiled = true, .threads = threads}),
+                nullptr);
+    }
     ScriptConsole on_records{""}, on_engine{""};
     EXPECT_EQ(train_epochs(records, on_records, 21, 0, kRecords), train_epochs(compiled, on_engine, 21, 0));
     EXPECT_EQ(on_records.output(), on_engine.output());

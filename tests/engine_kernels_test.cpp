@@ -125,17 +125,24 @@ TEST(EngineKernels, WeightedSumsGiveTheBitsOfTheRecordEngine) {
       std::vector<std::int32_t> index(static_cast<std::size_t>(count));
       for (int k = 0; k < count; ++k) index[static_cast<std::size_t>(k)] = (k * 5 + 3) % count;
       for (const Kernels* kernels : every_kernel_set()) {
+        // In one call, or in two, the second continuing the first's sums.
         for (int lanes = 8; lanes <= kStride; lanes += 8) {
-          SCOPED_TRACE(testing::Message() << kernels->name << " count " << count << " lanes " << lanes);
-          std::vector<double> out(static_cast<std::size_t>(lanes));
-          kernels->weighted_sums(rows.data(), kStride, index.data(), weight.data(), count, lanes, out.data());
-          for (int p = 0; p < lanes; ++p) {
-            float sum = 0.0f;
-            for (std::size_t k = 0; k < index.size(); ++k) {
-              sum = round_to_stored(weight[k] * rows[static_cast<std::size_t>(index[k] * kStride + p)] + double{sum});
+          for (const int split : {count, count / 2}) {
+            SCOPED_TRACE(testing::Message() << kernels->name << " count " << count << " lanes " << lanes << " split " << split);
+            std::vector<double> out(static_cast<std::size_t>(lanes));
+            kernels->weighted_sums(rows.data(), kStride, index.data(), weight.data(), split, lanes, out.data(), false);
+            if (split < count) {
+              kernels->weighted_sums(rows.data(), kStride, index.data() + split, weight.data() + split, count - split,
+                                     lanes, out.data(), true);
             }
-            ASSERT_TRUE(same(out[static_cast<std::size_t>(p)], sum)) << "lane " << p << ": " << out[static_cast<std::size_t>(p)]
-                                                                     << " against " << sum;
+            for (int p = 0; p < lanes; ++p) {
+              float sum = 0.0f;
+              for (std::size_t k = 0; k < index.size(); ++k) {
+                sum = round_to_stored(weight[k] * rows[static_cast<std::size_t>(index[k] * kStride + p)] + double{sum});
+              }
+              ASSERT_TRUE(same(out[static_cast<std::size_t>(p)], sum)) << "lane " << p << ": " << out[static_cast<std::size_t>(p)]
+                                                                       << " against " << sum;
+            }
           }
         }
       }

@@ -1,7 +1,6 @@
 // The compiled trainer's protocol over its form (compiled_trainer.h).
 #include "engine/compiled_trainer.h"
 
-#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <utility>
@@ -30,11 +29,7 @@ bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_
   if (f.stage != Form::Stage::passes_ahead) f.passes(nullptr);
   f.stage = Form::Stage::between_epochs;
   f.last_in_workspace = true;
-  std::atomic<bool> nan{false};
-  f.in_parallel(static_cast<int>(f.row_shares.size()), [&f, &nan](int share) {
-    if (f.rows_hold_nan(f.row_shares[at(share)])) nan.store(true, std::memory_order_relaxed);
-  });
-  if (nan.load(std::memory_order_relaxed)) {
+  if (f.gradients_hold_nan.load(std::memory_order_relaxed)) {
     f.clear_gradients();
     return false;
   }
@@ -47,17 +42,7 @@ bool CompiledTrainer::run_epoch(LearningParameters& parameters, float& previous_
 std::optional<float> CompiledTrainer::compute_error() {
   Form& f = *form_;
   assert(f.stage == Form::Stage::between_epochs);
-  float sum = 0.0f;
-  for (int first = 0; f.assign_blocks(first); first += kBlock * f.blocks()) {
-    f.in_parallel(f.blocks(), [&f](int block) {
-      Workspace& w = f.workspaces[at(block)];
-      if (w.count == 0) return;
-      f.load_block(w, false);
-      f.forward(w);
-    });
-    f.add_squares(sum);
-  }
-  return f.error_of(sum);
+  return f.error_of(f.forward_passes());
 }
 
 std::optional<float> CompiledTrainer::compute_error_with_passes_ahead() {

@@ -4,8 +4,8 @@
 // (training_engine.h) uses it; the terms are explained there.
 //
 // compile_trainer answers null for anything it cannot prove identical:
-// edges that do not run from one layer to the next, edges present in one
-// list but not the other, training vectors that do not match their layers,
+// edges that do not run from an earlier layer to a later one, edges present
+// in one list but not the other, training vectors that do not match their layers,
 // an empty layer or a network of one layer, values that are not numbers; and
 // for a form that would dwarf the records or finds no memory.
 //

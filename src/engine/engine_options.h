@@ -16,6 +16,8 @@ struct EngineOptions {
   int threads = 0;       // 0: chosen from the work per epoch; otherwise 1 or 2
   KernelChoice kernel = KernelChoice::automatic;
   // Bytes the inputs of the whole set may take laid out for the kernels;
-  // beyond it each block's inputs are laid out as the block comes.
-  double input_room = 8.0 * 1024 * 1024;
+  // beyond it each block's inputs are laid out as the block comes, every
+  // epoch (for 784 inputs, a few per cent of the epoch's instructions).
+  // 2000 pairs of 784 inputs take 26 MB.
+  double input_room = 32.0 * 1024 * 1024;
 };

@@ -15,10 +15,13 @@
 struct Kernels {
   const char* name;
 
-  // out[p], p < lanes: from 0, for k < count in order,
+  // out[p], p < lanes: from 0 (or, continuing, from out[p] as it is), for
+  // k < count in order,
   //   sum = round(weight[k] * rows[index[k] * row_stride + p] + sum).
+  // A sum over terms from several arrays of rows runs as one call per
+  // array, each after the first continuing.
   void (*weighted_sums)(const double* rows, std::size_t row_stride, const std::int32_t* index,
-                        const double* weight, int count, int lanes, double* out);
+                        const double* weight, int count, int lanes, double* out, bool continuing);
 
   // For each target row j < targets and column s < width (a multiple of 8),
   // for p < pairs in order:

@@ -8,9 +8,12 @@
 namespace {
 
 void weighted_sums(const double* rows, std::size_t row_stride, const std::int32_t* index,
-                   const double* weight, int count, int lanes, double* out) {
+                   const double* weight, int count, int lanes, double* out, bool continuing) {
   for (int p = 0; p < lanes; p += 8) {
     double sum[8] = {};
+    if (continuing) {
+      for (int i = 0; i < 8; ++i) sum[i] = out[p + i];
+    }
     for (int k = 0; k < count; ++k) {
       const double w = weight[k];
       const double* row = rows + static_cast<std::size_t>(index[k]) * row_stride + p;

@@ -14,6 +14,16 @@
 //                 lanes, 8 at a time; lane counts are multiples of 8.
 //   slot          one edge in the form: its place in its layer's arrays,
 //                 the targets' incoming lists in order, node by node.
+//   sources       of a trained layer: the nodes of the layer before and of
+//                 every earlier layer its edges come from, one layer after
+//                 another; each node's gradient row has a column for each.
+//   run           consecutive edges of a node's incoming (or outgoing) list
+//                 whose other ends lie in one layer: a sum over the list
+//                 goes run by run, each going on from the one before.
+//   step          the blocks the threads take forward and back together;
+//                 with two threads and a second set of workspaces, the
+//                 gradient rows take in one step while the next goes
+//                 forward and back.
 //   passes ahead  the next epoch's forward and backward passes, run when the
 //                 error of the weights as they stand is asked and another
 //                 epoch follows: the squared errors are summed on the way, so

@@ -41,14 +41,16 @@ inline Wide::Vec step(Wide::Vec sum, Wide::Vec a, Wide::Vec b) {
   }
 }
 
-// A accumulators of lanes: one node's running sum per lane. The fused
-// form stores nothing and answers false where a sum ends NaN.
+// A accumulators of lanes: one node's running sum per lane, from 0 or,
+// continuing, from out. The fused form stores nothing and answers false
+// where a sum ends NaN, so that the separate form starts again from the
+// same sums.
 template <int A, bool kFused>
 inline bool sums_chunk(const double* rows, std::size_t row_stride, const std::int32_t* index,
-                       const double* weight, int count, double* out) {
+                       const double* weight, int count, double* out, bool continuing) {
   Wide::Vec sum[A];
 #pragma GCC unroll 8
-  for (int a = 0; a < A; ++a) sum[a] = Wide::zero();
+  for (int a = 0; a < A; ++a) sum[a] = continuing ? Wide::load(out + a * Wide::kLanes) : Wide::zero();
   for (int k = 0; k < count; ++k) {
     const Wide::Vec w = Wide::broadcast(weight[k]);
     const double* row = rows + static_cast<std::size_t>(index[k]) * row_stride;
@@ -63,25 +65,25 @@ inline bool sums_chunk(const double* rows, std::size_t row_stride, const std::in
 
 template <int A>
 inline void sums_chunk(const double* rows, std::size_t row_stride, const std::int32_t* index,
-                       const double* weight, int count, double* out) {
-  if (!sums_chunk<A, true>(rows, row_stride, index, weight, count, out)) {
-    sums_chunk<A, false>(rows, row_stride, index, weight, count, out);
+                       const double* weight, int count, double* out, bool continuing) {
+  if (!sums_chunk<A, true>(rows, row_stride, index, weight, count, out, continuing)) {
+    sums_chunk<A, false>(rows, row_stride, index, weight, count, out, continuing);
   }
 }
 
 void wide_weighted_sums(const double* rows, std::size_t row_stride, const std::int32_t* index,
-                        const double* weight, int count, int lanes, double* out) {
+                        const double* weight, int count, int lanes, double* out, bool continuing) {
   int p = 0;
   for (; p + 8 * Wide::kLanes <= lanes; p += 8 * Wide::kLanes) {
-    sums_chunk<8>(rows + p, row_stride, index, weight, count, out + p);
+    sums_chunk<8>(rows + p, row_stride, index, weight, count, out + p, continuing);
   }
   for (; p + 4 * Wide::kLanes <= lanes; p += 4 * Wide::kLanes) {
-    sums_chunk<4>(rows + p, row_stride, index, weight, count, out + p);
+    sums_chunk<4>(rows + p, row_stride, index, weight, count, out + p, continuing);
   }
   for (; p + 2 * Wide::kLanes <= lanes; p += 2 * Wide::kLanes) {
-    sums_chunk<2>(rows + p, row_stride, index, weight, count, out + p);
+    sums_chunk<2>(rows + p, row_stride, index, weight, count, out + p, continuing);
   }
-  for (; p < lanes; p += Wide::kLanes) sums_chunk<1>(rows + p, row_stride, index, weight, count, out + p);
+  for (; p < lanes; p += Wide::kLanes) sums_chunk<1>(rows + p, row_stride, index, weight, count, out + p, continuing);
 }
 
 // T gradient rows by V vectors of columns, held in registers over every

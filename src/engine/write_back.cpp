@@ -5,22 +5,19 @@
 #include "engine/compiled_form.h"
 #include "network/rounding.h"
 
-// From the workspace holding the set's last pair.
+// From the workspace that took the set's last pair last: the forward
+// passes of the error put it where the passes of the epoch put it.
 void CompiledTrainer::Form::keep_last(bool with_deltas) {
-  [[maybe_unused]] int found = 0;
-  for (const Workspace& w : workspaces) {
-    if (w.count == 0 || w.first + w.count != pairs()) continue;
-    ++found;
-    const std::size_t lane = at(w.count - 1);
-    for (std::size_t l = 0; l < layers.size(); ++l) {
-      LayerForm& layer = layers[l];
-      for (int j = 0; j < layer.size; ++j) {
-        layer.last_activation[at(j)] = round_to_stored(w.rows(l)[at(j) * kBlock + lane]);
-        if (with_deltas && l > 0) layer.last_delta[at(j)] = round_to_stored(w.delta[l][at(j) * kBlock + lane]);
-      }
+  const Workspace& w = workspaces[last_block];
+  assert(w.count > 0 && w.first + w.count == pairs());
+  const std::size_t lane = at(w.count - 1);
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    LayerForm& layer = layers[l];
+    for (int j = 0; j < layer.size; ++j) {
+      layer.last_activation[at(j)] = round_to_stored(w.rows(l)[at(j) * kBlock + lane]);
+      if (with_deltas && l > 0) layer.last_delta[at(j)] = round_to_stored(w.delta[l][at(j) * kBlock + lane]);
     }
   }
-  assert(found == 1);
 }
 
 // Every slot of every trained layer is written, each once: the slots of

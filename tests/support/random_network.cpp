@@ -52,32 +52,50 @@ void build_network(Network& network, const NetworkRecipe& recipe, std::uint32_t 
   const auto layers = nodes_of(network);
   const float r = recipe.weight_range;
   std::vector<Edge*> edges;
-  for (std::size_t l = 0; l + 1 < layers.size(); ++l) {
-    if (recipe.order == ListOrder::built) {
-      for (Node* source : layers[l]) {
-        for (Node* target : layers[l + 1]) edges.push_back(create_edge(network, source, target));
-      }
-      continue;
-    }
-    if (recipe.order == ListOrder::loaded) {
-      for (Node* source : layers[l]) {
-        for (auto target = layers[l + 1].rbegin(); target != layers[l + 1].rend(); ++target) {
-          edges.push_back(create_edge(network, source, *target));
-        }
-      }
-      continue;
-    }
-    std::vector<std::pair<Node*, Node*>> ends;
-    for (Node* source : layers[l]) {
-      for (Node* target : layers[l + 1]) ends.emplace_back(source, target);
-    }
+  // The layers each layer is joined to: the next, or with skip every later one.
+  const auto last_joined = [&](std::size_t l) { return recipe.skip ? layers.size() - 1 : l + 1; };
+  // Ends made in a random order, some left out and some made twice.
+  const auto make_shuffled = [&](std::vector<std::pair<Node*, Node*>> ends) {
     std::shuffle(ends.begin(), ends.end(), draw.engine());
     const int keep = std::max(1, static_cast<int>(ends.size()) - recipe.missing);
     ends.resize(static_cast<std::size_t>(keep));
     for (int k = 0; k < recipe.parallel; ++k) ends.push_back(ends[static_cast<std::size_t>(draw.below(keep))]);
     std::shuffle(ends.begin(), ends.end(), draw.engine());
     for (auto [source, target] : ends) edges.push_back(create_edge(network, source, target));
+  };
+  std::vector<std::pair<Node*, Node*>> every_end;
+  for (std::size_t l = 0; l + 1 < layers.size(); ++l) {
+    if (recipe.order == ListOrder::built) {
+      for (Node* source : layers[l]) {
+        for (std::size_t m = l + 1; m <= last_joined(l); ++m) {
+          for (Node* target : layers[m]) edges.push_back(create_edge(network, source, target));
+        }
+      }
+      continue;
+    }
+    if (recipe.order == ListOrder::loaded) {
+      for (Node* source : layers[l]) {
+        for (std::size_t m = l + 1; m <= last_joined(l); ++m) {
+          for (auto target = layers[m].rbegin(); target != layers[m].rend(); ++target) {
+            edges.push_back(create_edge(network, source, *target));
+          }
+        }
+      }
+      continue;
+    }
+    std::vector<std::pair<Node*, Node*>> ends;
+    for (std::size_t m = l + 1; m <= last_joined(l); ++m) {
+      for (Node* source : layers[l]) {
+        for (Node* target : layers[m]) ends.emplace_back(source, target);
+      }
+    }
+    if (!recipe.skip) {
+      make_shuffled(std::move(ends));
+    } else {
+      every_end.insert(every_end.end(), ends.begin(), ends.end());
+    }
   }
+  if (!every_end.empty()) make_shuffled(std::move(every_end));
   for (Edge* edge : edges) {
     edge->weight = draw.real(-r, r);
     edge->previous_weight = edge->weight;

@@ -23,6 +23,8 @@ struct NetworkRecipe {
   int parallel = 0;           // edges made twice (shuffled order)
   float weight_range = 1.0f;  // weights and thresholds within plus or minus this
   bool history = false;       // previous weights and changes as after earlier training
+  bool skip = false;          // every layer also joined to every later one, not just the next; shuffled,
+                              // each node's incoming list mixes the layers its edges come from
 };
 
 void build_network(Network& network, const NetworkRecipe& recipe, std::uint32_t seed);
