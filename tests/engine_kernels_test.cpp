@@ -185,24 +185,27 @@ TEST(EngineKernels, GradientSumsGiveTheBitsOfTheRecordEngine) {
 // otherwise it skips.
 TEST(EngineKernelsSlow, TransferOfEveryFloat) {
   if (std::getenv("BPNET_SLOW_TESTS") == nullptr) GTEST_SKIP() << "a slow test: set BPNET_SLOW_TESTS to run it";
-  for (const Kernels* kernels : every_kernel_set()) {
-    std::vector<double> in(1 << 16), out(1 << 16);
-    std::uint64_t checked = 0;
-    for (std::uint32_t sign = 0; sign < 2; ++sign) {
-      for (std::uint32_t u = 0; u <= bits(90.0f); u += static_cast<std::uint32_t>(in.size())) {
-        for (std::size_t i = 0; i < in.size(); ++i) {
-          in[i] = std::bit_cast<float>((u + static_cast<std::uint32_t>(i)) | sign << 31);
-        }
+  // The records' transfer once per sum, against every kernel set.
+  const std::vector<const Kernels*> sets = every_kernel_set();
+  std::vector<double> in(1 << 16), out(1 << 16);
+  std::vector<float> expected(in.size());
+  std::uint64_t checked = 0;
+  for (std::uint32_t sign = 0; sign < 2; ++sign) {
+    for (std::uint32_t u = 0; u <= bits(90.0f); u += static_cast<std::uint32_t>(in.size())) {
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = std::bit_cast<float>((u + static_cast<std::uint32_t>(i)) | sign << 31);
+        expected[i] = transfer(static_cast<float>(in[i]), 1.0f, 0);
+      }
+      for (const Kernels* kernels : sets) {
         kernels->activate(in.data(), 0.0f, {1.0f, 0}, static_cast<int>(in.size()), out.data());
         for (std::size_t i = 0; i < in.size(); ++i) {
-          const float expected = transfer(static_cast<float>(in[i]), 1.0f, 0);
-          ASSERT_EQ(bits(round_to_stored(out[i])), bits(expected)) << kernels->name << " " << in[i];
+          ASSERT_EQ(bits(round_to_stored(out[i])), bits(expected[i])) << kernels->name << " " << in[i];
         }
-        checked += in.size();
       }
+      checked += in.size();
     }
-    std::printf("%s: %llu sums\n", kernels->name, static_cast<unsigned long long>(checked));
   }
+  std::printf("%llu sums, each through %zu kernel sets\n", static_cast<unsigned long long>(checked), sets.size());
 }
 
 }  // namespace
