@@ -227,6 +227,7 @@ TEST(TrainingInterrupt, SigintMidRunStopsTrainingAndElsewhereEndsTheProgram) {
 // SIGINT while a traced training runs: every finished epoch has its row,
 // and the network kept is the one the same epochs leave untraced.
 TEST(TrainingInterrupt, AfterCtrlCTheTraceHasARowForEveryFinishedEpoch) {
+  if (const auto why = Program::why_catching_unseen()) GTEST_SKIP() << *why;
   const fs::path folder = folder_with_slow_training();
   ProgramSetup setup = setup_in(folder);
   setup.arguments = {"--trace", "run.csv"};
