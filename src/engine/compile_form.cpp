@@ -196,8 +196,10 @@ void size_rows(std::vector<LayerForm>& layers) {
     layer.last_activation.assign(at(layer.size), 0.0f);
     if (l == 0) continue;
     assign_columns(layer, static_cast<int>(l), layers);
-    layer.width = round_up(layer.sources + 1, kLanesPerVector);
-    assert(layer.width % kLanesPerVector == 0 && layer.width > layer.sources);
+    layer.thresholds_apart = layer.sources % kLanesPerVector == 0;
+    layer.width = round_up(layer.sources + (layer.thresholds_apart ? 0 : 1), kLanesPerVector);
+    assert(layer.width % kLanesPerVector == 0 && layer.width >= layer.sources);
+    if (layer.thresholds_apart) layer.threshold_gradient.assign(at(round_up(layer.size, kLanesPerVector)), 0.0);
     layer.wide_weight.resize(layer.weight.size());
     layer.gradient.assign(at(layer.size) * at(layer.width), 0.0);
     layer.last_delta.assign(at(layer.size), 0.0f);
@@ -243,17 +245,19 @@ double make_workspaces(CompiledTrainer::Form& form, int count, bool inputs_laid_
       const std::size_t rows = at(layers[l].size) * kBlock;
       w.activation.emplace_back(l > 0 || !inputs_laid_out ? rows : 0, 0.0);
       w.delta.emplace_back(l > 0 ? rows : 0, 0.0);
+      const bool apart = l > 0 && layers[l].thresholds_apart;
+      w.delta_pairs.emplace_back(apart ? at(round_up(layers[l].size, kLanesPerVector)) * kBlock : 0, 0.0);
       const bool own = l > 1 || (l == 1 && !inputs_laid_out);
       const std::size_t width = at(layers[l].width);
       Doubles& by_pair = w.by_pair.emplace_back(own ? kBlock * width : 0, 0.0);
-      if (!own) continue;
+      if (!own || apart) continue;
       // The column that feeds the threshold gradient: delta times 1.
       for (std::size_t p = 0; p < kBlock; ++p) by_pair[p * width + at(layers[l].sources)] = 1.0;
     }
     w.targets.assign(inputs_laid_out ? 0 : at(layers.back().size) * kBlock, 0.0);
     w.sums.assign(kBlock, 0.0);
     bytes = static_cast<double>(w.targets.size() + w.sums.size());
-    for (const auto* rows : {&w.activation, &w.delta, &w.by_pair}) {
+    for (const auto* rows : {&w.activation, &w.delta, &w.by_pair, &w.delta_pairs}) {
       for (const Doubles& row : *rows) bytes += static_cast<double>(row.size());
     }
     bytes *= sizeof(double);
@@ -294,6 +298,7 @@ std::unique_ptr<CompiledTrainer> compile(const Network& network, const TrainingS
     form->sets = 2;
     make_workspaces(*form, 2 * form->blocks_per_step, inputs_laid_out);
   }
+  form->ones.assign(kBlock, 1.0);
   form->refresh_wide_weights();
   return std::make_unique<CompiledTrainer>(std::move(form));
 }

@@ -70,7 +70,9 @@ bool CompiledTrainer::Form::lay_out_every_input(double room) {
   for (std::size_t b = 0; b < blocks; ++b) {
     const int first = static_cast<int>(b) * kBlock;
     double* pairs_of_block = &input_pairs[b * by_pair];
-    for (std::size_t p = 0; p < kBlock; ++p) pairs_of_block[p * width + at(layers.front().size)] = 1.0;
+    if (!layers[1].thresholds_apart) {
+      for (std::size_t p = 0; p < kBlock; ++p) pairs_of_block[p * width + at(layers.front().size)] = 1.0;
+    }
     const int count = std::min(kBlock, this->pairs() - first);
     lay_out_inputs(first, count, &input_rows[b * rows], pairs_of_block);
     lay_out_targets(first, count, &target_rows[b * outputs]);
@@ -196,6 +198,40 @@ void CompiledTrainer::Form::pass_block(Workspace& w) {
   forward(w);
   backward(w);
   transpose(w);
+  transpose_deltas(w);
+}
+
+// For the layers with their thresholds apart: the deltas pair by pair, 8
+// nodes at a time, the nodes past the last 0.
+void CompiledTrainer::Form::transpose_deltas(Workspace& w) {
+  for (std::size_t l = 1; l < layers.size(); ++l) {
+    const LayerForm& layer = layers[l];
+    if (!layer.thresholds_apart) continue;
+    const double* rows = w.delta[l].data();
+    for (int c = 0; c < layer.size; c += kLanesPerVector) {
+      double* eights = &w.delta_pairs[l][at(c) * kBlock];
+      const int n = std::min(kLanesPerVector, layer.size - c);
+      if (n == kLanesPerVector) {
+        // Four pairs at a time, read four in a row from each node's row.
+        const double* from = rows + at(c) * kBlock;
+        int p = 0;
+        for (; p + 4 <= w.count; p += 4) {
+          for (std::size_t i = 0; i < kLanesPerVector; ++i) {
+            for (std::size_t k = 0; k < 4; ++k) eights[(at(p) + k) * kLanesPerVector + i] = from[i * kBlock + at(p) + k];
+          }
+        }
+        for (; p < w.count; ++p) {
+          for (std::size_t i = 0; i < kLanesPerVector; ++i) eights[at(p) * kLanesPerVector + i] = from[i * kBlock + at(p)];
+        }
+        continue;
+      }
+      for (int p = 0; p < w.count; ++p) {
+        double* eight = eights + at(p) * kLanesPerVector;
+        for (int i = 0; i < n; ++i) eight[i] = rows[at(c + i) * kBlock + at(p)];
+        for (int i = n; i < kLanesPerVector; ++i) eight[i] = 0.0;
+      }
+    }
+  }
 }
 
 // The blocks in the order of their pairs.
@@ -207,6 +243,12 @@ void CompiledTrainer::Form::accumulate_gradients(const RowShare& share, int step
     kernels->accumulate_gradients(&layer.gradient[at(share.begin) * at(layer.width)],
                                   &w.delta[share.layer][at(share.begin) * kBlock], kBlock, share.end - share.begin,
                                   w.sources(share.layer), layer.width, w.count);
+    // The thresholds: one row, a column per node, each delta times 1.
+    if (!layer.thresholds_apart) continue;
+    for (int c = share.begin; c < share.end; c += kLanesPerVector) {
+      kernels->accumulate_gradients(&layer.threshold_gradient[at(c)], ones.data(), kBlock, 1,
+                                    &w.delta_pairs[share.layer][at(c) * kBlock], kLanesPerVector, w.count);
+    }
   }
   if (last && rows_hold_nan(share)) gradients_hold_nan.store(true, std::memory_order_relaxed);
 }
@@ -215,7 +257,7 @@ bool CompiledTrainer::Form::rows_hold_nan(const RowShare& share) const {
   const LayerForm& layer = layers[share.layer];
   for (int j = share.begin; j < share.end; ++j) {
     const double* row = &layer.gradient[at(j) * at(layer.width)];
-    if (std::isnan(row[layer.sources])) return true;
+    if (std::isnan(layer.threshold_gradient_of(j))) return true;
     for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
       if (std::isnan(row[layer.source[at(slot)]])) return true;
     }
@@ -244,8 +286,10 @@ float CompiledTrainer::Form::update(float eta, float alpha) {
         layer.wide_weight[slot] = layer.weight[slot];
         dot = round_to_stored(double{dot} + double{step} * double{change});
       }
-      layer.threshold[at(j)] = round_to_stored(double{layer.threshold[at(j)]} + double{eta} * row[layer.sources]);
+      double& threshold_gradient = layer.threshold_gradient_of(j);
+      layer.threshold[at(j)] = round_to_stored(double{layer.threshold[at(j)]} + double{eta} * threshold_gradient);
       std::fill(row, row + layer.width, 0.0);
+      threshold_gradient = 0.0;
     }
   }
   return dot;
@@ -266,7 +310,10 @@ float CompiledTrainer::Form::dot_of_changes() const {
 }
 
 void CompiledTrainer::Form::clear_gradients() {
-  for (LayerForm& layer : layers) std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+  for (LayerForm& layer : layers) {
+    std::fill(layer.gradient.begin(), layer.gradient.end(), 0.0);
+    std::fill(layer.threshold_gradient.begin(), layer.threshold_gradient.end(), 0.0);
+  }
 }
 
 void CompiledTrainer::Form::refresh_out_weights() {

@@ -12,7 +12,11 @@
 // layer some of its edges come from: its sources, those layers' nodes one
 // after another in the order of the layers. A node's gradient row holds one
 // column per source (a source the node has no edge from gets a column that
-// is never read) and one more, fed with 1, for the threshold gradient.
+// is never read) and one more, fed with 1, for the threshold gradient;
+// unless the sources fill whole vectors, when that column would take a
+// vector of its own in every row: then the layer's threshold gradients are
+// one row of their own, a column per node, fed with the deltas pair by
+// pair times 1.
 // A node's incoming list is a series of runs, each of consecutive edges
 // from one layer, which the forward sum takes one after another; a hidden
 // node's outgoing list likewise, runs of edges into one later layer each.
@@ -69,6 +73,8 @@ inline int round_up(int n, int multiple) { return (n + multiple - 1) / multiple 
 inline std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 static_assert(kBlock % kLanesPerVector == 0);
+// Shares of rows begin on whole vectors of a row of threshold gradients.
+static_assert(kRowsPerShare % kLanesPerVector == 0);
 
 // Doubles on cache-line boundaries, so that rows of 8 lanes do not
 // straddle two lines. Not zeroed: the vectors set every value they hold.
@@ -104,6 +110,10 @@ struct LayerForm {
   std::vector<int> first_column;   // of each source layer in a gradient row
   int sources = 0;                 // the source layers' nodes together
   int width = 0;                   // gradient row: sources, the threshold column, padding to 8
+  // The threshold gradients in a row of their own, padded to 8, instead
+  // of in a column of each gradient row.
+  bool thresholds_apart = false;
+  Doubles threshold_gradient;
   std::vector<int> first_slot;
   std::vector<std::int32_t> source;       // the column of each slot's source
   std::vector<std::int32_t> source_node;  // and its place in its own layer
@@ -125,6 +135,15 @@ struct LayerForm {
 
   // The last pair's values, as the records would hold them.
   std::vector<float> last_activation, last_delta;
+
+  double* gradient_row(int j) { return &gradient[at(j) * at(width)]; }
+  const double* gradient_row(int j) const { return &gradient[at(j) * at(width)]; }
+  double& threshold_gradient_of(int j) {
+    return thresholds_apart ? threshold_gradient[at(j)] : gradient[at(j) * at(width) + at(sources)];
+  }
+  double threshold_gradient_of(int j) const {
+    return thresholds_apart ? threshold_gradient[at(j)] : gradient[at(j) * at(width) + at(sources)];
+  }
 };
 
 // One thread's block of pairs, every layer.
@@ -132,6 +151,9 @@ struct Workspace {
   std::vector<Doubles> activation;  // per layer, size rows of lanes (the inputs: see input_rows)
   std::vector<Doubles> delta;       // per trained layer, size rows of lanes
   std::vector<Doubles> by_pair;     // per trained layer, lanes rows of its width: its sources
+  // Per trained layer with its thresholds apart: the deltas pair by pair,
+  // 8 nodes at a time (lanes rows of 8 for nodes 0 to 7, then 8 to 15, ...).
+  std::vector<Doubles> delta_pairs;
   // The block's inputs both ways: in activation[0] and by_pair[1], or in
   // the inputs laid out for the whole set.
   const double* input_rows = nullptr;
@@ -179,6 +201,7 @@ struct CompiledTrainer::Form {
   // Every block's inputs node by node and pair by pair, and its targets,
   // when they fit.
   Doubles input_rows, input_pairs, target_rows;
+  Doubles ones;  // kBlock of 1: what the deltas are multiplied by for the thresholds
   std::unique_ptr<HelperThread> helper;
   // Where the trainer stands in its protocol (compiled_trainer.h).
   enum class Stage { between_epochs, passes_ahead, written_back };
@@ -227,6 +250,7 @@ struct CompiledTrainer::Form {
   void transpose(Workspace& w);
   // Forward, back and transposed: one block's part of the passes.
   void pass_block(Workspace& w);
+  void transpose_deltas(Workspace& w);
   // One share of the gradient rows over the blocks of step r; after the
   // last step, looked over for NaN.
   void accumulate_gradients(const RowShare& share, int step, bool last);

@@ -40,7 +40,7 @@ void CompiledTrainer::write_back() {
       if (!f.edges_unwritten) continue;
       const double* row = &layer.gradient[at(j) * at(layer.width)];
       node->threshold = layer.threshold[at(j)];
-      node->threshold_gradient = round_to_stored(row[layer.sources]);
+      node->threshold_gradient = round_to_stored(layer.threshold_gradient_of(j));
       for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
         const std::size_t slot = at(s);
         Edge* edge = layer.edge[slot];
