@@ -3,7 +3,10 @@
 # the manual show it, then loaded and viewed with the edit menu's t.
 #
 #   csv_training_set.sh EXAMPLES_DIR PROGRAM
+#
+# BPNET_EMULATOR, when set, is the command the program runs under.
 set -eu
+emulator=${BPNET_EMULATOR-}
 examples=$1
 program=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/bpnet-csv-XXXXXX")
@@ -14,7 +17,7 @@ printf 'a,b,a xor b\n0,0,0\n0,1,1\n1,0,1\n1,1,0\n' > data.csv
 
 tail -n +2 data.csv | tr ',' ' ' > data.trn
 
-printf '\nb\ny\nxor.net\nt\ndata.trn\ne\nt\n\n\nq\nq\ny\n' | "$program" > screens.txt
+printf '\nb\ny\nxor.net\nt\ndata.trn\ne\nt\n\n\nq\nq\ny\n' | $emulator "$program" > screens.txt
 tr -d '\f' < screens.txt | grep -a -o '\(In\|Out\)put vector:.*' | tr -s ' ' > listed.txt
 cat > expected.txt <<'END'
 Input vector: 0.000 0.000

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -65,11 +67,16 @@ TEST(Exponential, OverflowsUnderflowsAndPassesNaNOn) {
 // after adding 1, it must give the bits the maths library's exponential
 // gives, so that no record changes. About a minute on two threads; ctest
 // runs it under the label `slow` (tests/CMakeLists.txt).
+//
+// Under an emulator, which is ten times slower or more, BPNET_EVERY_NTH_FLOAT
+// (an odd number) thins the patterns out to every nth.
 TEST(Exponential, DISABLED_EveryFloatGivesTheLibrarysTransferStep) {
+  std::uint64_t nth = 1;
+  if (const char* text = std::getenv("BPNET_EVERY_NTH_FLOAT")) nth = std::max(1ull, std::strtoull(text, nullptr, 10));
   std::atomic<std::uint64_t> differing{0};
-  const auto check = [&differing](std::uint32_t first) {
+  const auto check = [&differing, nth](std::uint32_t first) {
     std::uint64_t wrong = 0;
-    for (std::uint64_t u = first; u <= 0xffffffffu; u += 2) {
+    for (std::uint64_t u = first * nth; u <= 0xffffffffu; u += 2 * nth) {
       const double t = std::bit_cast<float>(static_cast<std::uint32_t>(u));
       const float expected = round_to_stored(std::exp(t) + 1.0);
       const float got = round_to_stored(exponential(t) + 1.0);

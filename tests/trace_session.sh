@@ -6,7 +6,10 @@
 # draws the trace with examples/plot-trace.gp.
 #
 #   trace_session.sh EXAMPLES_DIR PROGRAM OTHER_PROGRAM
+#
+# BPNET_EMULATOR, when set, is the command the programs run under.
 set -eu
+emulator=${BPNET_EMULATOR-}
 absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 examples=$(absolute "$1")
 program=$(absolute "$2")
@@ -30,7 +33,7 @@ run() {
     cd "$folder"
     head -n 750 digits.trn > digits-train.trn
     tail -n 297 digits.trn > digits-test.pro
-    "$@" < digits-session.txt > screens.txt || fail "$* exited with status $?"
+    $emulator "$@" < digits-session.txt > screens.txt || fail "$* exited with status $?"
   )
   echo "$folder: $*"
 }
@@ -57,7 +60,8 @@ cmp "$scratch/first.rows" "$scratch/second.rows" || fail "the traces differ in m
 rows=$(wc -l < "$scratch/first/run.csv")
 [ "$rows" -eq 501 ] || fail "the trace holds $rows lines, not a header and 500 epochs"
 head -n 1 "$scratch/first/run.csv" | od -c | grep -q '\\r  \\n' || fail "the header does not end in CRLF"
-if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo && grep -qw bmi2 /proc/cpuinfo; then
+# The other program knows best whether this processor runs it.
+if $emulator "$other" --version > /dev/null 2>&1; then
   run other "$other" --seed 4242 --trace run.csv
   same first other
   without_seconds "$scratch/other/run.csv" > "$scratch/other.rows"
