@@ -3,6 +3,7 @@
 // function, whose exponential the wide kernels compute themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -182,18 +183,27 @@ TEST(EngineKernels, GradientSumsGiveTheBitsOfTheRecordEngine) {
 // Every single-precision sum whose exponential the wide kernels work out
 // themselves. Minutes of work: a slow test, run by CI with the test preset
 // "slow" (or by hand: BPNET_SLOW_TESTS=1 unit_tests --gtest_filter='*Slow.*');
-// otherwise it skips.
+// otherwise it skips. Under an emulator BPNET_EVERY_NTH_FLOAT thins the
+// sums out to every nth pattern.
 TEST(EngineKernelsSlow, TransferOfEveryFloat) {
   if (std::getenv("BPNET_SLOW_TESTS") == nullptr) GTEST_SKIP() << "a slow test: set BPNET_SLOW_TESTS to run it";
-  // The records' transfer once per sum, against every kernel set.
-  const std::vector<const Kernels*> sets = every_kernel_set();
+  std::uint32_t nth = 1;
+  if (const char* text = std::getenv("BPNET_EVERY_NTH_FLOAT")) {
+    nth = static_cast<std::uint32_t>(std::clamp(std::strtoul(text, nullptr, 10), 1ul, 1024ul));
+  }
+  // The records' transfer once per sum, against every wide set (the
+  // baseline set is the records' transfer itself).
+  std::vector<const Kernels*> sets = every_kernel_set();
+  sets.erase(sets.begin());
+  if (sets.empty()) GTEST_SKIP() << "no wide kernel set on this processor";
   std::vector<double> in(1 << 16), out(1 << 16);
   std::vector<float> expected(in.size());
   std::uint64_t checked = 0;
+  const std::uint32_t stride = static_cast<std::uint32_t>(in.size()) * nth;
   for (std::uint32_t sign = 0; sign < 2; ++sign) {
-    for (std::uint32_t u = 0; u <= bits(90.0f); u += static_cast<std::uint32_t>(in.size())) {
+    for (std::uint32_t u = 0; u <= bits(90.0f); u += stride) {
       for (std::size_t i = 0; i < in.size(); ++i) {
-        in[i] = std::bit_cast<float>((u + static_cast<std::uint32_t>(i)) | sign << 31);
+        in[i] = std::bit_cast<float>((u + static_cast<std::uint32_t>(i) * nth) | sign << 31);
         expected[i] = transfer(static_cast<float>(in[i]), 1.0f, 0);
       }
       for (const Kernels* kernels : sets) {

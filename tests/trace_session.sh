@@ -49,13 +49,17 @@ same() {
 without_seconds() { cut -d, -f1-5,7 "$1"; }
 
 run first "$program" --seed 4242 --trace run.csv
-run second "$program" --seed 4242 --trace run.csv
-run plain "$program" --seed 4242
-same first second
-same first plain
 without_seconds "$scratch/first/run.csv" > "$scratch/first.rows"
-without_seconds "$scratch/second/run.csv" > "$scratch/second.rows"
-cmp "$scratch/first.rows" "$scratch/second.rows" || fail "the traces differ in more than the seconds"
+# Under an emulator, which takes a minute a run, the repeated run and the
+# run without the trace are left to the native builds.
+if [ -z "$emulator" ]; then
+  run second "$program" --seed 4242 --trace run.csv
+  run plain "$program" --seed 4242
+  same first second
+  same first plain
+  without_seconds "$scratch/second/run.csv" > "$scratch/second.rows"
+  cmp "$scratch/first.rows" "$scratch/second.rows" || fail "the traces differ in more than the seconds"
+fi
 
 rows=$(wc -l < "$scratch/first/run.csv")
 [ "$rows" -eq 501 ] || fail "the trace holds $rows lines, not a header and 500 epochs"
