@@ -240,7 +240,7 @@ void CompiledTrainer::Form::accumulate_gradients(const RowShare& share, int step
   for (int b = 0; b < blocks_per_step; ++b) {
     const Workspace& w = workspace(step % sets, b);
     if (w.count == 0) continue;
-    kernels->accumulate_gradients(&layer.gradient[at(share.begin) * at(layer.width)],
+    kernels->accumulate_gradients(layer.gradient_row(share.begin),
                                   &w.delta[share.layer][at(share.begin) * kBlock], kBlock, share.end - share.begin,
                                   w.sources(share.layer), layer.width, w.count);
     // The thresholds: one row, a column per node, each delta times 1.
@@ -256,7 +256,7 @@ void CompiledTrainer::Form::accumulate_gradients(const RowShare& share, int step
 bool CompiledTrainer::Form::rows_hold_nan(const RowShare& share) const {
   const LayerForm& layer = layers[share.layer];
   for (int j = share.begin; j < share.end; ++j) {
-    const double* row = &layer.gradient[at(j) * at(layer.width)];
+    const double* row = layer.gradient_row(j);
     if (std::isnan(layer.threshold_gradient_of(j))) return true;
     for (int slot = layer.first_slot[at(j)]; slot < layer.first_slot[at(j) + 1]; ++slot) {
       if (std::isnan(row[layer.source[at(slot)]])) return true;
@@ -273,7 +273,7 @@ float CompiledTrainer::Form::update(float eta, float alpha) {
   for (std::size_t l = layers.size() - 1; l >= 1; --l) {
     LayerForm& layer = layers[l];
     for (int j = 0; j < layer.size; ++j) {
-      double* row = &layer.gradient[at(j) * at(layer.width)];
+      double* row = layer.gradient_row(j);
       for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
         const std::size_t slot = at(s);
         const float weight = layer.weight[slot], change = layer.change[slot];

@@ -139,10 +139,10 @@ struct LayerForm {
   double* gradient_row(int j) { return &gradient[at(j) * at(width)]; }
   const double* gradient_row(int j) const { return &gradient[at(j) * at(width)]; }
   double& threshold_gradient_of(int j) {
-    return thresholds_apart ? threshold_gradient[at(j)] : gradient[at(j) * at(width) + at(sources)];
+    return thresholds_apart ? threshold_gradient[at(j)] : gradient_row(j)[sources];
   }
   double threshold_gradient_of(int j) const {
-    return thresholds_apart ? threshold_gradient[at(j)] : gradient[at(j) * at(width) + at(sources)];
+    return thresholds_apart ? threshold_gradient[at(j)] : gradient_row(j)[sources];
   }
 };
 

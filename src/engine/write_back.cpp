@@ -38,7 +38,7 @@ void CompiledTrainer::write_back() {
       if (l == 0) continue;
       if (f.deltas_unwritten) node->delta = layer.last_delta[at(j)];
       if (!f.edges_unwritten) continue;
-      const double* row = &layer.gradient[at(j) * at(layer.width)];
+      const double* row = layer.gradient_row(j);
       node->threshold = layer.threshold[at(j)];
       node->threshold_gradient = round_to_stored(layer.threshold_gradient_of(j));
       for (int s = layer.first_slot[at(j)]; s < layer.first_slot[at(j) + 1]; ++s) {
