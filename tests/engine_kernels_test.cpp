@@ -53,7 +53,8 @@ TEST(EngineKernels, TransferGivesTheBitsOfTheRecordEngine) {
   const std::vector<float> sums = sums_to_try(997);
   std::vector<double> wide(sums.begin(), sums.end());
   std::vector<double> out(sums.size());
-  const Shape shapes[] = {{1.0f, 0, 0.0f}, {1.0f, 1, 0.25f}, {1.7f, 0, -0.5f}, {0.6f, 1, 0.0f}, {-2.0f, 0, 0.0f}};
+  const Shape shapes[] = {{1.0f, 0, 0.0f}, {1.0f, 1, 0.25f}, {1.7f, 0, -0.5f}, {0.6f, 1, 0.0f}, {-2.0f, 0, 0.0f},
+                          {1e-20f, 0, 0.0f}, {3e37f, 1, 0.0f}};  // quotients past the floats, or below the normal ones
   for (const Kernels* kernels : every_kernel_set()) {
     for (const Shape& shape : shapes) {
       SCOPED_TRACE(testing::Message() << kernels->name << " amplitude " << shape.amplitude);

@@ -55,6 +55,11 @@ struct Wide {
   }
   // Rounded to single precision and widened again.
   static Vec single(Vec v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  // a / b for single-precision a and b, rounded to single precision: in
+  // single precision, on half as wide a vector.
+  static Vec divide_single(Vec a, Vec b) {
+    return _mm256_cvtps_pd(_mm_div_ps(_mm256_cvtpd_ps(a), _mm256_cvtpd_ps(b)));
+  }
   static Vec add_product(Vec sum, Vec a, Vec b) { return single(_mm256_add_pd(_mm256_mul_pd(a, b), sum)); }
   static Vec fused_add_product(Vec sum, Vec a, Vec b) { return single(_mm256_fmadd_pd(a, b, sum)); }
 };

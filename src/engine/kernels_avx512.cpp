@@ -45,6 +45,12 @@ struct Wide {
   static Vec single(Vec v) {
     return _mm512_mask_cvtps_pd(v, kAll, _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), kAll, v));
   }
+  // a / b for single-precision a and b, rounded to single precision: in
+  // single precision, on half as wide a vector.
+  static Vec divide_single(Vec a, Vec b) {
+    return _mm512_mask_cvtps_pd(a, kAll, _mm256_div_ps(_mm512_mask_cvtpd_ps(_mm256_setzero_ps(), kAll, a),
+                                                       _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), kAll, b)));
+  }
   static Vec add_product(Vec sum, Vec a, Vec b) { return single(_mm512_add_pd(_mm512_mul_pd(a, b), sum)); }
   static Vec fused_add_product(Vec sum, Vec a, Vec b) { return single(_mm512_fmadd_pd(a, b, sum)); }
   static int greater(Vec a, Vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }

@@ -47,6 +47,9 @@ struct Wide {
   }
   // Rounded to single precision and widened again.
   static Vec single(Vec v) { return vcvt_f64_f32(vcvt_f32_f64(v)); }
+  // a / b for single-precision a and b, rounded to single precision: in
+  // single precision, on half as wide a vector.
+  static Vec divide_single(Vec a, Vec b) { return vcvt_f64_f32(vdiv_f32(vcvt_f32_f64(a), vcvt_f32_f64(b))); }
   static Vec add_product(Vec sum, Vec a, Vec b) { return single(vaddq_f64(vmulq_f64(a, b), sum)); }
   static Vec fused_add_product(Vec sum, Vec a, Vec b) { return single(vfmaq_f64(sum, a, b)); }
 };

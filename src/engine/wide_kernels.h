@@ -8,6 +8,12 @@
 // Everything here has internal linkage, so that no instruction set's copy
 // can stand in for another's.
 //
+//   divide_single(a, b) = round(a / b) to single precision, for a and b
+//   single-precision values, worked in single precision: a double holds
+//   more than twice the digits of a single, so rounding the quotient to
+//   double first and then to single gives the same value as rounding it to
+//   single once, and the narrower division is about three times as fast.
+//
 //   fused_add_product(sum, a, b): the same, with the product and the sum
 //   as one fused multiply-add. The product of two single-precision values
 //   is exact in double, so the fused form rounds the very sum the separate
@@ -167,14 +173,15 @@ namespace {
 // p(r) with n the whole number nearest t log2(e), r = t - n ln 2 (ln 2 in
 // two parts, the first with 21 trailing zero bits, so n times it is exact
 // and the subtraction from t is exact too), |r| <= 0.35, and p the Taylor
-// polynomial of degree 13. Its truncation error is below |r|^14/14! e^|r| <
-// 1e-17 relative; each of its terms is formed with a relative error of a few
-// units in the last place and the terms sum to at most e^|r| <= e^0.7 times
-// the result, so the rounding errors of the reduction and the polynomial
-// stay well below 64 units in the last place of e, and the record engine's
-// exponential is within half a unit (it gives the double nearest e^t). The
-// scaling by 2^n is exact. So the sum e + 1.0 in double lies within 70 units
-// in its last place of the record engine's sum, and the two round to the
+// polynomial of degree 10. Its truncation error is below |r|^11/11! e^|r|,
+// under 5e-13 of e^r, 4,500 units in its last place at most; each of its
+// terms is formed with a relative error of a few units in the last place
+// and the terms sum to at most e^|r| <= e^0.7 times the result, so the
+// rounding errors of the reduction and the polynomial stay well below 64
+// units more, and the record engine's exponential is within half a unit
+// (it gives the double nearest e^t). The scaling by 2^n is exact. So the
+// sum e + 1.0 in double lies within 4,600 units in its last place of the
+// record engine's sum, and the two round to the
 // same single-precision value unless a rounding boundary of single
 // precision (a double whose 29 lowest bits are 2^28) lies within that
 // distance: such lanes, 2^-14 of them at most, are marked, with a margin of
@@ -205,10 +212,8 @@ inline Wide::Vec one_plus_exp(Wide::Vec t, int& scalar) {
   const Wide::Vec q2 = terms(1.0 / 24.0, 1.0 / 120.0, r);
   const Wide::Vec q3 = terms(1.0 / 720.0, 1.0 / 5040.0, r);
   const Wide::Vec q4 = terms(1.0 / 40320.0, 1.0 / 362880.0, r);
-  const Wide::Vec q5 = terms(1.0 / 3628800.0, 1.0 / 39916800.0, r);
-  const Wide::Vec q6 = terms(1.0 / 479001600.0, 1.0 / 6227020800.0, r);
   const Wide::Vec low = Wide::add(Wide::add(q0, Wide::mul(q1, r2)), Wide::mul(Wide::add(q2, Wide::mul(q3, r2)), r4));
-  const Wide::Vec high = Wide::add(Wide::add(q4, Wide::mul(q5, r2)), Wide::mul(q6, r4));
+  const Wide::Vec high = Wide::add(q4, Wide::mul(Wide::broadcast(1.0 / 3628800.0), r2));
   const Wide::Vec p = Wide::add(low, Wide::mul(high, r8));
   const Wide::Vec sum = Wide::add(Wide::scale(p, n), Wide::broadcast(1.0));
   const Wide::Vec inf = Wide::broadcast(HUGE_VAL);
@@ -226,7 +231,7 @@ void wide_activate(const double* sums, float threshold, TransferSettings shape, 
   const Wide::Vec one = Wide::broadcast(1.0);
   for (int p = 0; p < lanes; p += Wide::kLanes) {
     const Wide::Vec x = Wide::single(Wide::add(Wide::load(sums + p), bias));
-    const Wide::Vec t = Wide::single(Wide::negate(unit ? x : Wide::div(x, amplitude)));
+    const Wide::Vec t = Wide::negate(unit ? x : Wide::divide_single(x, amplitude));
     int scalar = 0;
     Wide::Vec d = one_plus_exp(t, scalar);
     if (scalar != 0) {
@@ -238,7 +243,7 @@ void wide_activate(const double* sums, float threshold, TransferSettings shape, 
       }
       d = Wide::load(ds);
     }
-    Wide::Vec y = Wide::single(Wide::div(one, d));
+    Wide::Vec y = Wide::divide_single(one, d);
     if (shape.symmetric != 0) y = Wide::single(Wide::sub(y, Wide::broadcast(0.5)));
     Wide::store(out + p, unit ? y : Wide::single(Wide::mul(amplitude, y)));
   }
