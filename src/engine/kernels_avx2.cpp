@@ -55,6 +55,8 @@ struct Wide {
   }
   // Rounded to single precision and widened again.
   static Vec single(Vec v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  // a * b + c, rounded once.
+  static Vec multiply_add(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
   // a / b for single-precision a and b, rounded to single precision: in
   // single precision, on half as wide a vector.
   static Vec divide_single(Vec a, Vec b) {

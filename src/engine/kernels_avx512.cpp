@@ -45,6 +45,8 @@ struct Wide {
   static Vec single(Vec v) {
     return _mm512_mask_cvtps_pd(v, kAll, _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), kAll, v));
   }
+  // a * b + c, rounded once.
+  static Vec multiply_add(Vec a, Vec b, Vec c) { return _mm512_fmadd_pd(a, b, c); }
   // a / b for single-precision a and b, rounded to single precision: in
   // single precision, on half as wide a vector.
   static Vec divide_single(Vec a, Vec b) {

@@ -47,6 +47,8 @@ struct Wide {
   }
   // Rounded to single precision and widened again.
   static Vec single(Vec v) { return vcvt_f64_f32(vcvt_f32_f64(v)); }
+  // a * b + c, rounded once.
+  static Vec multiply_add(Vec a, Vec b, Vec c) { return vfmaq_f64(c, a, b); }
   // a / b for single-precision a and b, rounded to single precision: in
   // single precision, on half as wide a vector.
   static Vec divide_single(Vec a, Vec b) { return vcvt_f64_f32(vdiv_f32(vcvt_f32_f64(a), vcvt_f32_f64(b))); }

@@ -191,19 +191,20 @@ namespace {
 //
 // a + b r, for constants a and b.
 inline Wide::Vec terms(double a, double b, Wide::Vec r) {
-  return Wide::add(Wide::broadcast(a), Wide::mul(Wide::broadcast(b), r));
+  return Wide::multiply_add(Wide::broadcast(b), r, Wide::broadcast(a));
 }
 
 inline Wide::Vec one_plus_exp(Wide::Vec t, int& scalar) {
   constexpr long long kMargin = 1LL << 14;
   const Wide::Vec bounded = Wide::min(Wide::max(t, Wide::broadcast(-80.0)), Wide::broadcast(88.0));
   const Wide::Vec shift = Wide::broadcast(6755399441055744.0);  // 1.5 * 2^52: rounds to a whole number
-  const Wide::Vec n =
-      Wide::sub(Wide::add(Wide::mul(bounded, Wide::broadcast(1.4426950408889634)), shift), shift);
-  const Wide::Vec r = Wide::sub(Wide::sub(bounded, Wide::mul(n, Wide::broadcast(6.93147180369123816490e-01))),
-                                Wide::mul(n, Wide::broadcast(1.90821492927058770002e-10)));
+  const Wide::Vec n = Wide::sub(Wide::multiply_add(bounded, Wide::broadcast(1.4426950408889634), shift), shift);
+  const Wide::Vec r =
+      Wide::multiply_add(Wide::negate(n), Wide::broadcast(1.90821492927058770002e-10),
+                         Wide::multiply_add(Wide::negate(n), Wide::broadcast(6.93147180369123816490e-01), bounded));
   // Estrin's scheme: the terms in pairs, then in fours and eights, which
-  // keeps the chain of dependent operations short for a single vector.
+  // keeps the chain of dependent operations short for a single vector; each
+  // product and sum rounded once.
   const Wide::Vec r2 = Wide::mul(r, r);
   const Wide::Vec r4 = Wide::mul(r2, r2);
   const Wide::Vec r8 = Wide::mul(r4, r4);
@@ -212,9 +213,9 @@ inline Wide::Vec one_plus_exp(Wide::Vec t, int& scalar) {
   const Wide::Vec q2 = terms(1.0 / 24.0, 1.0 / 120.0, r);
   const Wide::Vec q3 = terms(1.0 / 720.0, 1.0 / 5040.0, r);
   const Wide::Vec q4 = terms(1.0 / 40320.0, 1.0 / 362880.0, r);
-  const Wide::Vec low = Wide::add(Wide::add(q0, Wide::mul(q1, r2)), Wide::mul(Wide::add(q2, Wide::mul(q3, r2)), r4));
-  const Wide::Vec high = Wide::add(q4, Wide::mul(Wide::broadcast(1.0 / 3628800.0), r2));
-  const Wide::Vec p = Wide::add(low, Wide::mul(high, r8));
+  const Wide::Vec low = Wide::multiply_add(Wide::multiply_add(q3, r2, q2), r4, Wide::multiply_add(q1, r2, q0));
+  const Wide::Vec high = Wide::multiply_add(Wide::broadcast(1.0 / 3628800.0), r2, q4);
+  const Wide::Vec p = Wide::multiply_add(high, r8, low);
   const Wide::Vec sum = Wide::add(Wide::scale(p, n), Wide::broadcast(1.0));
   const Wide::Vec inf = Wide::broadcast(HUGE_VAL);
   const Wide::Vec d = Wide::where_greater(t, Wide::broadcast(88.75), inf, Wide::single(sum));
