@@ -9,6 +9,10 @@
 // - an input with a whole number above kLargestCount is skipped, so layer,
 //   node and epoch counts stay small (fractions and exponents are not
 //   counts and may be anything: "1e39" still overflows a float).
+// - the input ends once the network holds more than kMostEdges edges:
+//   typed counts below the limit still build networks of forty layers of
+//   forty nodes, which took ten seconds an input under the sanitizers and
+//   timed the fuzzer out, while what sizes do is found on smaller ones;
 // - the clock is stopped, so the seed of the random weights, taken from the
 //   time of day, is the same on every run of an input.
 #include <unistd.h>
@@ -34,6 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr long kLargestCount = 64;
+constexpr std::size_t kMostEdges = 2048;
 
 fs::path g_scratch;
 fs::path g_home;  // the folder the fuzzer was started in, where its corpus paths lead
@@ -132,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SimulatorState state;
   FuzzConsole console{input, false};
+  console.end_input_when([&state] { return state.network.mark().edges > kMostEdges; });
   try {
     main_menu(state, console);
   } catch (const InputEnded&) {

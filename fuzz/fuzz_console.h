@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/console.h"
 
@@ -16,12 +18,16 @@ class FuzzConsole final : public Console {
   FuzzConsole(std::string_view input, bool endless_enter)
       : input_(input), endless_enter_(endless_enter) {}
 
+  // Input ends early, before the next byte, once `ended` says so.
+  void end_input_when(std::function<bool()> ended) { ended_ = std::move(ended); }
+
   void write(std::string_view text) override { consume(text); }
   void clear_screen() override { consume("\f"); }
   void note(std::string_view line) override { consume(line); }
 
  protected:
   int read_byte() override {
+    if (ended_ && ended_()) return kEndOfInput;
     if (position_ < input_.size()) return static_cast<unsigned char>(input_[position_++]);
     return endless_enter_ ? '\n' : kEndOfInput;
   }
@@ -38,5 +44,6 @@ class FuzzConsole final : public Console {
   std::string_view input_;
   std::size_t position_ = 0;
   bool endless_enter_;
+  std::function<bool()> ended_;
   volatile unsigned checksum_ = 0;
 };
