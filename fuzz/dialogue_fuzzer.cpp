@@ -9,10 +9,13 @@
 // - an input with a whole number above kLargestCount is skipped, so layer,
 //   node and epoch counts stay small (fractions and exponents are not
 //   counts and may be anything: "1e39" still overflows a float).
-// - the input ends once the network holds more than kMostEdges edges:
-//   typed counts below the limit still build networks of forty layers of
-//   forty nodes, which took ten seconds an input under the sanitizers and
-//   timed the fuzzer out, while what sizes do is found on smaller ones;
+// - the input ends once the network holds more than kMostEdges edges, or
+//   its edges times the training pairs pass kMostWork: typed counts below
+//   the limit still build networks of forty layers of forty nodes, which
+//   took ten seconds an input under the sanitizers and timed the fuzzer
+//   out, and typed sets of hundreds of pairs trained on both threads for
+//   seconds, while what sizes do is found on smaller ones (the engine
+//   comparison takes the large cases);
 // - the clock is stopped, so the seed of the random weights, taken from the
 //   time of day, is the same on every run of an input.
 #include <unistd.h>
@@ -39,6 +42,7 @@ namespace {
 
 constexpr long kLargestCount = 64;
 constexpr std::size_t kMostEdges = 2048;
+constexpr std::size_t kMostWork = 65536;
 
 fs::path g_scratch;
 fs::path g_home;  // the folder the fuzzer was started in, where its corpus paths lead
@@ -137,7 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SimulatorState state;
   FuzzConsole console{input, false};
-  console.end_input_when([&state] { return state.network.mark().edges > kMostEdges; });
+  console.end_input_when([&state] {
+    const std::size_t edges = state.network.mark().edges;
+    return edges > kMostEdges || edges * state.training_set.size() > kMostWork;
+  });
   try {
     main_menu(state, console);
   } catch (const InputEnded&) {
