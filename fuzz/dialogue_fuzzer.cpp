@@ -10,12 +10,19 @@
 //   node and epoch counts stay small (fractions and exponents are not
 //   counts and may be anything: "1e39" still overflows a float).
 // - the input ends once the network holds more than kMostEdges edges, or
-//   its edges times the training pairs pass kMostWork: typed counts below
-//   the limit still build networks of forty layers of forty nodes, which
-//   took ten seconds an input under the sanitizers and timed the fuzzer
-//   out, and typed sets of hundreds of pairs trained on both threads for
-//   seconds, while what sizes do is found on smaller ones (the engine
-//   comparison takes the large cases);
+//   an epoch's work (its nodes and edges, times the training pairs and
+//   one for the update) passes kMostWork: typed counts below the limit
+//   still build networks of forty layers of forty nodes, which took ten
+//   seconds an input under the sanitizers and timed the fuzzer out, and
+//   typed sets of hundreds of pairs trained on both threads for seconds,
+//   while what sizes do is found on smaller ones (the engine comparison
+//   takes the large cases);
+// - the input also ends once the epochs it trained, each weighed by its
+//   work, pass kMostTraining: inputs that typed "l" again and again (a
+//   network of a few nodes, six hundred pairs, six hundred epochs) took
+//   one to two seconds each, and the dialogue ran at 50 inputs a second
+//   where it now runs at three times that, repeating epochs the engine
+//   comparison covers;
 // - the clock is stopped, so the seed of the random weights, taken from the
 //   time of day, is the same on every run of an input.
 #include <unistd.h>
@@ -43,6 +50,7 @@ namespace {
 constexpr long kLargestCount = 64;
 constexpr std::size_t kMostEdges = 2048;
 constexpr std::size_t kMostWork = 65536;
+constexpr std::size_t kMostTraining = std::size_t{1} << 16;
 
 fs::path g_scratch;
 fs::path g_home;  // the folder the fuzzer was started in, where its corpus paths lead
@@ -141,9 +149,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SimulatorState state;
   FuzzConsole console{input, false};
-  console.end_input_when([&state] {
-    const std::size_t edges = state.network.mark().edges;
-    return edges > kMostEdges || edges * state.training_set.size() > kMostWork;
+  // Epochs are counted by the rise of epochs_run between two bytes read;
+  // a network made or loaded in between (which sets the count) starts the
+  // count again without adding to the training.
+  std::size_t trained = 0;
+  int epochs_seen = 0;
+  int networks_seen = 0;
+  console.end_input_when([&] {
+    const Network::Mark made = state.network.mark();
+    const std::size_t work = (made.nodes + made.edges) * (state.training_set.size() + 1);
+    const int epochs = state.epochs_run;
+    if (state.networks_made == networks_seen && epochs > epochs_seen) {
+      trained += static_cast<std::size_t>(epochs - epochs_seen) * work;
+    }
+    epochs_seen = epochs;
+    networks_seen = state.networks_made;
+    return made.edges > kMostEdges || work > kMostWork || trained > kMostTraining;
   });
   try {
     main_menu(state, console);
